@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/envelope.h"
+#include "model/sound_parameters.h"
+
+namespace boomforge {
+
+// Reads a sound file into the parameters and envelopes. A file whose
+// General/Version is not exactly "Boomforge v1.0" (or that cannot be read)
+// changes nothing and gives false. Missing or empty keys take the reader's
+// defaults; integer controls take the leading number clamped to their range.
+bool LoadSoundFile(const std::string& path, SoundParameters& p, EnvelopeTable& envelopes);
+
+// The file text with every key of the sound applied to existingBytes, exactly
+// as one profile write per key in file order would leave it.
+std::string SoundFileText(std::string existingBytes, const SoundParameters& p,
+                          const EnvelopeTable& envelopes);
+
+// Writes the sound into path, keeping whatever else the file holds, and
+// replaces the file atomically. False when the file could not be written;
+// the old file then stays as it was.
+bool SaveSoundFile(const std::string& path, const SoundParameters& p,
+                   const EnvelopeTable& envelopes);
+
+// Short title for the caption: "KICK1.BF" in "ROCK" gives "ROCK Kick1".
+// Splits at "/" and at "\".
+std::string SoundTitle(std::string_view path);
+
+}  // namespace boomforge

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace boomforge {
+
+// Profile (INI) files as the sound files use them. Files are single-byte
+// Windows-1252 text with CR LF line ends; values cross this interface as UTF-8.
+// Section and key names match without regard to case, blanks around them and
+// around a value are ignored, the first of two equal sections or keys counts,
+// and at most kMaxProfileValue characters of a value are read.
+
+inline constexpr size_t kMaxProfileValue = 254;
+
+// Value of section/key in the file text, or defaultText when the section or
+// key is missing or the value is empty.
+std::string ProfileValueFromText(std::string_view fileBytes, std::string_view section,
+                                 std::string_view key, std::string_view defaultText);
+
+// The file text with section/key set to value: the key's line is replaced
+// where it stands, a missing key goes at the end of its section, a missing
+// section at the end of the file; every other byte stays as it was.
+std::string SetProfileValueInText(std::string fileBytes, std::string_view section,
+                                  std::string_view key, std::string_view value);
+
+// The file's value, or defaultText (also when the file cannot be read).
+std::string ReadProfileValue(const std::string& path, std::string_view section,
+                             std::string_view key, std::string_view defaultText);
+
+// Sets one key of the file, creating file and section when needed. The file
+// is replaced atomically; false when it could not be written.
+bool WriteProfileValue(const std::string& path, std::string_view section, std::string_view key,
+                       std::string_view value);
+
+// Whole-file helpers shared with the sound-file writer.
+bool ReadFileBytes(const std::string& path, std::string& bytes);
+// Writes a temporary file in the same directory, flushes it and renames it
+// over path; on any failure the old file stays as it was.
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// Character set conversions; a character outside Windows-1252 becomes "?".
+std::string Windows1252ToUtf8(std::string_view bytes);
+std::string Utf8ToWindows1252(std::string_view text);
+
+}  // namespace boomforge

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+
+class QLabel;
+class QWidget;
+
+namespace boomforge {
+
+struct Program;
+class PopMenu;
+
+// The envelope editor: creates envbox, envlab, txtEnvRange, imgEnvSel and
+// imgEnvRange as children of the main window at their layout positions, draws
+// the envelopes of Program and edits them with the mouse, and connects the
+// Copy, Paste and Reset items of mnuWave.
+class EnvelopeEditor : public QObject {
+  Q_OBJECT
+ public:
+  EnvelopeEditor(Program& program, PopMenu& menus, QWidget* mainform);
+  ~EnvelopeEditor() override;
+
+  // Called for every edit (the window's MarkChanged).
+  std::function<void(int section)> markChanged;
+
+  // Grey background envelopes for displays of 300 colours or fewer.
+  void SetGreyScheme(bool grey);
+
+  void DrawAllEnvelopes();
+  void DrawEnvelope(int e, bool current);
+  void SelectEnvelope(int n);  // 100..105: a section box's envelope; else a step with wrap-around
+  void StepDisplayRange(int step);
+  void ShowEnvelopeTitle(int e);
+
+  QWidget* envbox = nullptr;
+  QLabel* envlab = nullptr;
+  QLabel* txtEnvRange = nullptr;
+  QWidget* imgEnvSel = nullptr;
+  QWidget* imgEnvRange = nullptr;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace boomforge

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace boomforge {
+
+// The two pop-up menus of the program: mnuMain (the sound list's menu) and
+// mnuWave (the envelope view's menu). Item captions and order are fixed here;
+// the windows that use them connect the actions.
+class PopMenu : public QObject {
+  Q_OBJECT
+ public:
+  explicit PopMenu(QWidget* owner);
+  ~PopMenu() override;
+
+  enum Position { kMain = 0, kWave = 1 };
+  // Opens the menu at position with its top-left corner at screenPixels; returns
+  // when the menu has closed (the chosen action has then been triggered).
+  void Track(Position position, QPoint screenPixels);
+
+  QMenu* mnuMain = nullptr;
+  QMenu* mnuWave = nullptr;
+  QAction* mnuDelete = nullptr;
+  QAction* mnuNewKit = nullptr;
+  QAction* mnuNul1 = nullptr;
+  QAction* mnuMakeWAVs = nullptr;
+  QAction* mnuDeleteWAVs = nullptr;
+  QAction* mnuMainCancelx = nullptr;
+  QAction* mnuMainCancel = nullptr;
+  QAction* mnuCopy = nullptr;
+  QAction* mnuPaste = nullptr;  // disabled until the first Copy
+  QAction* mnuReset = nullptr;
+  QAction* mnuWaveCancelx = nullptr;
+  QAction* mnuWaveCancel = nullptr;
+};
+
+}  // namespace boomforge
