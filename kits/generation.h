@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "model/envelope.h"
+#include "model/sound_parameters.h"
+#include "synth/render.h"
+
+namespace boomforge {
+
+// Callbacks of one generation run; any of them may be empty.
+struct GenerationHooks {
+  std::function<bool()> cancelRequested;  // tested before each entry
+  // Before entry k (1-based) of n sound entries; wavName is "Name.wav".
+  std::function<void(int k, int n, const std::string& wavName)> entryStarted;
+  std::function<void(int k, int n)> entryDone;
+  // A sound file that is not a sound file of this program: skipped, nothing written.
+  std::function<void(const std::filesystem::path& soundFile)> refused;
+  // A render that failed (its message and reason).
+  std::function<void(const std::filesystem::path& wavFile, const RenderResult&)> renderFailed;
+  std::function<void()> pumpEvents;
+  RenderHooks render;  // passed to each render
+};
+
+struct GenerationSummary {
+  int soundEntries = 0;  // n
+  int rendered = 0;      // renders started
+  int failed = 0;        // renders that failed or files refused
+  bool cancelled = false;
+};
+
+// Renders every sound of the kit that has no WAV file yet (every sound with
+// force), in list order, loading each over the current sound as the window
+// does. After a run that rendered anything, state.WavUpToDate is false.
+GenerationSummary GenerateKitWavs(const std::filesystem::path& kitDir, SoundParameters& p,
+                                  EnvelopeTable& envelopes, EngineState& state,
+                                  const GenerationHooks& hooks, bool force = false);
+
+}  // namespace boomforge
