@@ -1,1 +1,254 @@
-namespace boomforge {}
+#include "kits/kit_directory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <system_error>
+
+namespace boomforge {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSoundExtension = ".bf";
+constexpr std::string_view kWavExtension = ".wav";
+
+// ASCII only, so that the result never depends on the locale.
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), LowerAscii);
+  return out;
+}
+
+// Case-insensitive first, byte order as tie-break, so the order never depends
+// on the order of the directory listing.
+bool NameLess(const std::string& a, const std::string& b) {
+  const std::string la = Lower(a);
+  const std::string lb = Lower(b);
+  if (la != lb) return la < lb;
+  return a < b;
+}
+
+// The name without ext when it ends in ext (any case) and leaves a name.
+std::optional<std::string> StemWithExtension(const std::string& fileName, std::string_view ext) {
+  if (fileName.size() <= ext.size()) return std::nullopt;
+  const std::string_view tail = std::string_view(fileName).substr(fileName.size() - ext.size());
+  if (Lower(tail) != ext) return std::nullopt;
+  return fileName.substr(0, fileName.size() - ext.size());
+}
+
+struct DirectoryItem {
+  std::string name;
+  bool directory = false;  // following symlinks
+  bool regularFile = false;
+};
+
+// One listing of dir, sorted by byte order; empty when dir cannot be read.
+std::vector<DirectoryItem> ListDirectory(const fs::path& dir) {
+  std::vector<DirectoryItem> items;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    DirectoryItem item;
+    item.name = it->path().filename().string();
+    std::error_code statusError;
+    const fs::file_status status = it->status(statusError);
+    if (!statusError) {
+      item.directory = fs::is_directory(status);
+      item.regularFile = fs::is_regular_file(status);
+    }
+    items.push_back(std::move(item));
+  }
+  std::sort(items.begin(), items.end(),
+            [](const DirectoryItem& a, const DirectoryItem& b) { return a.name < b.name; });
+  return items;
+}
+
+struct NamedFile {
+  std::string stem;
+  std::string fileName;
+};
+
+std::vector<NamedFile> FilesWithExtension(const std::vector<DirectoryItem>& items,
+                                          std::string_view ext) {
+  std::vector<NamedFile> files;
+  for (const DirectoryItem& item : items) {
+    if (!item.regularFile) continue;
+    if (auto stem = StemWithExtension(item.name, ext)) files.push_back({*stem, item.name});
+  }
+  return files;
+}
+
+// Every WAV of the kit named name in any case; an exact match comes first.
+std::vector<std::string> WavFilesNamed(const fs::path& kitDir, const std::string& name) {
+  std::vector<std::string> exact;
+  std::vector<std::string> others;
+  for (const NamedFile& wav : FilesWithExtension(ListDirectory(kitDir), kWavExtension)) {
+    if (wav.stem == name) {
+      exact.push_back(wav.fileName);
+    } else if (SameNameIgnoringCase(wav.stem, name)) {
+      others.push_back(wav.fileName);
+    }
+  }
+  exact.insert(exact.end(), others.begin(), others.end());
+  return exact;
+}
+
+// Deletes one file of the kit; never a directory, never a path outside it.
+bool RemoveKitFile(const fs::path& kitDir, const std::string& fileName) {
+  if (!IsPlainName(fileName)) return false;
+  const fs::path path = kitDir / fileName;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(status) || fs::is_directory(status)) return false;
+  return fs::remove(path, ec) && !ec;
+}
+
+bool RemoveWavsOfSound(const fs::path& kitDir, const std::string& name) {
+  const std::vector<std::string> wavs = WavFilesNamed(kitDir, name);
+  bool ok = !wavs.empty();
+  for (const std::string& wav : wavs) ok = RemoveKitFile(kitDir, wav) && ok;
+  return ok;
+}
+
+}  // namespace
+
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && Lower(a) == Lower(b);
+}
+
+std::string CapitaliseName(const std::string& name) {
+  std::string out = Lower(name);
+  if (!out.empty()) out[0] = UpperAscii(out[0]);
+  return out;
+}
+
+std::vector<std::string> ListKits(const fs::path& programDir) {
+  std::vector<std::string> kits;
+  for (const DirectoryItem& item : ListDirectory(programDir)) {
+    if (item.directory && item.name != "." && item.name != "..") kits.push_back(item.name);
+  }
+  std::sort(kits.begin(), kits.end(), NameLess);
+  return kits;
+}
+
+std::string KitDisplayName(const std::string& directoryName) {
+  std::string out(directoryName);
+  std::transform(out.begin(), out.end(), out.begin(), UpperAscii);
+  return out;
+}
+
+std::optional<fs::path> ResolveKit(const fs::path& programDir, const std::string& displayName) {
+  if (!IsPlainName(displayName)) return std::nullopt;
+  const std::vector<std::string> kits = ListKits(programDir);
+  // Two directories that differ only in case: the exact spelling wins.
+  if (std::find(kits.begin(), kits.end(), displayName) != kits.end()) {
+    return programDir / displayName;
+  }
+  for (const std::string& kit : kits) {
+    if (SameNameIgnoringCase(kit, displayName)) return programDir / kit;
+  }
+  return std::nullopt;
+}
+
+std::vector<KitEntry> ListKitEntries(const fs::path& kitDir) {
+  const std::vector<DirectoryItem> items = ListDirectory(kitDir);
+  const std::vector<NamedFile> wavs = FilesWithExtension(items, kWavExtension);
+  std::vector<KitEntry> entries;
+
+  for (const NamedFile& sound : FilesWithExtension(items, kSoundExtension)) {
+    KitEntry entry;
+    entry.name = CapitaliseName(sound.stem);
+    entry.display = entry.name;
+    entry.soundFile = sound.fileName;
+    for (const NamedFile& wav : wavs) {
+      if (wav.stem == sound.stem) {
+        entry.wavFile = wav.fileName;
+        break;
+      }
+      if (entry.wavFile.empty() && CapitaliseName(wav.stem) == entry.name) {
+        entry.wavFile = wav.fileName;
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+
+  const size_t soundCount = entries.size();
+  for (const NamedFile& wav : wavs) {
+    const std::string name = CapitaliseName(wav.stem);
+    const bool hasSound = std::any_of(entries.begin(), entries.begin() + static_cast<long>(soundCount),
+                                      [&](const KitEntry& e) { return e.display == name; });
+    if (hasSound) continue;
+    KitEntry entry;
+    entry.name = name;
+    entry.display = name + " ";
+    entry.wavOnly = true;
+    entry.wavFile = wav.fileName;
+    entries.push_back(std::move(entry));
+  }
+
+  std::sort(entries.begin(), entries.end(), [](const KitEntry& a, const KitEntry& b) {
+    if (a.display != b.display) return NameLess(a.display, b.display);
+    if (a.soundFile != b.soundFile) return a.soundFile < b.soundFile;
+    return a.wavFile < b.wavFile;
+  });
+  return entries;
+}
+
+std::optional<KitEntry> FindKitEntry(const fs::path& kitDir, const std::string& display) {
+  for (KitEntry& entry : ListKitEntries(kitDir)) {
+    if (entry.display == display) return std::move(entry);
+  }
+  return std::nullopt;
+}
+
+std::string FindWavFile(const fs::path& kitDir, const std::string& name) {
+  const std::vector<std::string> wavs = WavFilesNamed(kitDir, name);
+  return wavs.empty() ? std::string() : wavs.front();
+}
+
+std::string KitWavSize(const fs::path& kitDir) {
+  double kib = 0;
+  for (const NamedFile& wav : FilesWithExtension(ListDirectory(kitDir), kWavExtension)) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(kitDir / wav.fileName, ec);
+    if (!ec) kib += static_cast<double>(size) / 1024.0;
+  }
+  return std::to_string(std::llround(kib)) + "k";
+}
+
+bool DeleteSoundFiles(const fs::path& kitDir, const KitEntry& entry) {
+  if (entry.wavOnly) {
+    const std::string wav = entry.wavFile.empty() ? FindWavFile(kitDir, entry.name) : entry.wavFile;
+    return RemoveKitFile(kitDir, wav);
+  }
+  const bool soundDeleted = RemoveKitFile(kitDir, entry.soundFile);
+  const bool wavDeleted = RemoveWavsOfSound(kitDir, entry.name);
+  return soundDeleted && wavDeleted;
+}
+
+bool CreateKit(const fs::path& programDir, const std::string& name) {
+  if (!IsPlainName(name)) return false;
+  std::error_code ec;
+  const bool created = fs::create_directory(programDir / name, ec);
+  return created && !ec;
+}
+
+bool DeleteKitWavs(const fs::path& kitDir, const std::vector<KitEntry>& entries) {
+  bool ok = true;
+  for (const KitEntry& entry : entries) {
+    if (entry.wavOnly) continue;
+    ok = RemoveWavsOfSound(kitDir, entry.name) && ok;
+  }
+  return ok;
+}
+
+}  // namespace boomforge

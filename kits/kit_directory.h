@@ -18,8 +18,14 @@ struct KitEntry {
   std::string wavFile;    // name on disk of the .wav file ("" when there is none)
 };
 
-// A plain file name: not empty, no separator, not "." or "..".
+// A plain file name: not empty, no separator, not "." or "..", no NUL.
 bool IsPlainName(const std::string& name);
+
+// Two names equal without regard to (ASCII) letter case.
+bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+
+// "Kick1" from "KICK1": first letter upper case, the rest lower case.
+std::string CapitaliseName(const std::string& name);
 
 // Kit directory names exactly as on disk, sorted by name without regard to case.
 std::vector<std::string> ListKits(const std::filesystem::path& programDir);
@@ -34,7 +40,27 @@ std::optional<std::filesystem::path> ResolveKit(const std::filesystem::path& pro
 // The entries of a kit in list order (sorted as the window's list sorts).
 std::vector<KitEntry> ListKitEntries(const std::filesystem::path& kitDir);
 
+// The entry of the kit whose display text is exactly display, as listed now.
+std::optional<KitEntry> FindKitEntry(const std::filesystem::path& kitDir, const std::string& display);
+
+// The WAV file for a sound named name (any case), as on disk now; "" when there is none.
+std::string FindWavFile(const std::filesystem::path& kitDir, const std::string& name);
+
 // "123k": the kit's WAV files' sizes summed in KiB, rounded.
 std::string KitWavSize(const std::filesystem::path& kitDir);
+
+// Delete File: a WAV-only entry deletes its WAV; a sound entry deletes its
+// sound file, then its WAV. Goes on after a failing step; true when every
+// step succeeded.
+bool DeleteSoundFiles(const std::filesystem::path& kitDir, const KitEntry& entry);
+
+// New Kit: creates programDir/name. False for a name that is not plain, a
+// directory that already exists or one that cannot be made.
+bool CreateKit(const std::filesystem::path& programDir, const std::string& name);
+
+// Delete WAVs: deletes the WAV of every sound entry; WAV-only entries are
+// left alone. Goes on after a failure; false when any WAV was missing or
+// could not be deleted.
+bool DeleteKitWavs(const std::filesystem::path& kitDir, const std::vector<KitEntry>& entries);
 
 }  // namespace boomforge
