@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -184,7 +186,7 @@ std::vector<KitEntry> ListKitEntries(const fs::path& kitDir) {
   const size_t soundCount = entries.size();
   for (const NamedFile& wav : wavs) {
     const std::string name = CapitaliseName(wav.stem);
-    const bool hasSound = std::any_of(entries.begin(), entries.begin() + static_cast<long>(soundCount),
+    const bool hasSound = std::any_of(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(soundCount),
                                       [&](const KitEntry& e) { return e.display == name; });
     if (hasSound) continue;
     KitEntry entry;
@@ -244,8 +246,9 @@ bool CreateKit(const fs::path& programDir, const std::string& name) {
 
 bool DeleteKitWavs(const fs::path& kitDir, const std::vector<KitEntry>& entries) {
   bool ok = true;
+  std::set<std::string> done;  // two sound files may differ only in case
   for (const KitEntry& entry : entries) {
-    if (entry.wavOnly) continue;
+    if (entry.wavOnly || !done.insert(Lower(entry.name)).second) continue;
     ok = RemoveWavsOfSound(kitDir, entry.name) && ok;
   }
   return ok;
