@@ -1,0 +1,71 @@
+#include "platform/temp_path.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+
+namespace boomforge {
+namespace {
+namespace fs = std::filesystem;
+
+// TMPDIR points into the test's own directory, so the fallback is seen there.
+class TempPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "boomforge-temp-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directory(root_ / "systemp");
+    fs::create_directory(root_ / "program");
+    const char* old = std::getenv("TMPDIR");
+    if (old != nullptr) oldTmpDir_ = old;
+    hadTmpDir_ = old != nullptr;
+    setenv("TMPDIR", (root_ / "systemp").c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadTmpDir_) {
+      setenv("TMPDIR", oldTmpDir_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    std::error_code ec;
+    fs::permissions(root_ / "program", fs::perms::owner_all, ec);
+    fs::remove_all(root_, ec);
+  }
+  fs::path root_;
+  std::string oldTmpDir_;
+  bool hadTmpDir_ = false;
+};
+
+TEST_F(TempPathTest, LivesInTheProgramDirectoryAndIsEmptied) {
+  const fs::path own = root_ / "program" / "BoomFrg~.tmp";
+  { std::ofstream(own) << "an older render"; }
+  EXPECT_EQ(MakeTempPath(root_ / "program"), own);
+  EXPECT_TRUE(fs::is_regular_file(own));
+  EXPECT_EQ(fs::file_size(own), 0u);
+}
+
+TEST_F(TempPathTest, CreatesTheFileInTheProgramDirectory) {
+  const fs::path own = root_ / "program" / "BoomFrg~.tmp";
+  EXPECT_EQ(MakeTempPath(root_ / "program"), own);
+  EXPECT_TRUE(fs::is_regular_file(own));
+}
+
+TEST_F(TempPathTest, FallsBackToTheSystemTemporaryDirectoryWhenReadOnly) {
+  fs::permissions(root_ / "program", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(MakeTempPath(root_ / "program"), root_ / "systemp" / "BoomFrg~.tmp");
+  EXPECT_FALSE(fs::exists(root_ / "program" / "BoomFrg~.tmp"));
+}
+
+TEST_F(TempPathTest, FallsBackWhenTheProgramDirectoryCannotTakeTheFile) {
+  EXPECT_EQ(MakeTempPath(root_ / "missing"), root_ / "systemp" / "BoomFrg~.tmp");
+  EXPECT_FALSE(fs::exists(root_ / "missing"));
+
+  fs::create_directory(root_ / "program" / "BoomFrg~.tmp");  // a directory in the way
+  EXPECT_EQ(MakeTempPath(root_ / "program"), root_ / "systemp" / "BoomFrg~.tmp");
+}
+
+}  // namespace
+}  // namespace boomforge
