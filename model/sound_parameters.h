@@ -92,6 +92,7 @@ struct ParameterInfo {
   std::string_view missing;      // default of the file reader
   std::span<const std::string_view> listTexts;  // List only
   int envelope = 0;              // Envelope only: 1..7
+  bool marksChanged = true;      // false for the comment, whose edits mark nothing
 
   // Access to the field (Tick, Scroll, List: integer; Text: text).
   int& (*intField)(SoundParameters&) = nullptr;
