@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace boomforge {
+
+// Plays WAV files in the background through SDL's audio subsystem, which is
+// started on the first Play and shut down with the object. One sound at a
+// time: a new Play ends the one that is playing.
+class AudioOutput {
+ public:
+  static constexpr int kDeviceRate = 44100;  // mono, 16-bit: what the renderer writes
+
+  AudioOutput() = default;
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  // Starts playing wavFile without waiting. False when there is no audio
+  // device or the file is missing or not a WAV file; nothing plays then.
+  bool Play(const std::filesystem::path& wavFile);
+
+  // Ends the sound that is playing, if any.
+  void Stop();
+
+  // Whether samples are still waiting to be played.
+  bool Busy() const;
+
+  // Why the last Play failed ("" after a Play that worked).
+  const std::string& LastError() const { return lastError_; }
+
+ private:
+  bool OpenDevice();
+
+  bool audioStarted_ = false;
+  std::uint32_t device_ = 0;  // SDL_AudioDeviceID, 0 when closed
+  std::string lastError_;
+};
+
+}  // namespace boomforge

@@ -1,0 +1,131 @@
+#include "platform/audio_output.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace boomforge {
+namespace {
+namespace fs = std::filesystem;
+
+void PutU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+void PutU16(std::string& out, std::uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xff));
+  out.push_back(static_cast<char>(v >> 8));
+}
+
+// A 44-byte-header PCM WAV file of 16-bit samples.
+void WriteWav(const fs::path& path, const std::vector<std::int16_t>& samples, std::uint32_t rate,
+              std::uint16_t channels) {
+  const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+  std::string out = "RIFF";
+  PutU32(out, 36 + dataBytes);
+  out += "WAVEfmt ";
+  PutU32(out, 16);
+  PutU16(out, 1);
+  PutU16(out, channels);
+  PutU32(out, rate);
+  PutU32(out, rate * channels * 2);
+  PutU16(out, static_cast<std::uint16_t>(channels * 2));
+  PutU16(out, 16);
+  out += "data";
+  PutU32(out, dataBytes);
+  for (std::int16_t s : samples) PutU16(out, static_cast<std::uint16_t>(s));
+  std::ofstream(path, std::ios::binary) << out;
+}
+
+std::vector<std::int16_t> Ramp(size_t count) {
+  std::vector<std::int16_t> samples(count);
+  for (size_t i = 0; i < count; ++i) {
+    samples[i] = static_cast<std::int16_t>(static_cast<int>(i * 37 % 20000) - 10000);
+  }
+  return samples;
+}
+
+class AudioOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "boomforge-audio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  fs::path root_;
+};
+
+TEST_F(AudioOutputTest, SamplesReachTheDeviceUnchanged) {
+  const fs::path out = root_ / "device.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  const std::vector<std::int16_t> samples = Ramp(4410);
+  WriteWav(root_ / "ramp.wav", samples, 44100, 1);
+  {
+    AudioOutput audio;
+    ASSERT_TRUE(audio.Play(root_ / "ramp.wav")) << audio.LastError();
+    // Bounded wait for the disk driver to take the queue (about 0.1 s of audio).
+    for (int i = 0; i < 500 && audio.Busy(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(audio.Busy());
+  }  // closing the device writes out its last buffer
+
+  std::ifstream in(out, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> written(bytes.size() / 2);
+  for (size_t i = 0; i < written.size(); ++i) {
+    written[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                           (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8));
+  }
+  const auto at = std::search(written.begin(), written.end(), samples.begin(), samples.end());
+  EXPECT_NE(at, written.end()) << "device got " << written.size() << " samples";
+}
+
+TEST_F(AudioOutputTest, PlayReportsFilesThatCannotBePlayed) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::ofstream(root_ / "empty.tmp").close();  // the temporary file before the first render
+  std::ofstream(root_ / "text.wav") << "not a wave file at all, just some words";
+  WriteWav(root_ / "ok.wav", Ramp(441), 44100, 1);
+
+  AudioOutput audio;
+  EXPECT_FALSE(audio.Play(root_ / "missing.wav"));
+  EXPECT_FALSE(audio.LastError().empty());
+  EXPECT_FALSE(audio.Play(root_ / "empty.tmp"));
+  EXPECT_FALSE(audio.Play(root_ / "text.wav"));
+  EXPECT_FALSE(audio.Play(root_));
+  EXPECT_TRUE(audio.Play(root_ / "ok.wav")) << audio.LastError();
+  EXPECT_TRUE(audio.LastError().empty());
+}
+
+TEST_F(AudioOutputTest, StopAndANewPlayEndTheSoundThatIsPlaying) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  WriteWav(root_ / "long.wav", Ramp(44100 * 5), 44100, 1);
+  WriteWav(root_ / "other.wav", Ramp(44100 * 5), 22050, 2);  // converted for the device
+
+  AudioOutput audio;
+  audio.Stop();  // nothing playing yet
+  ASSERT_TRUE(audio.Play(root_ / "long.wav"));
+  EXPECT_TRUE(audio.Busy());
+  audio.Stop();
+  EXPECT_FALSE(audio.Busy());
+
+  ASSERT_TRUE(audio.Play(root_ / "long.wav"));
+  EXPECT_TRUE(audio.Play(root_ / "other.wav")) << audio.LastError();
+  EXPECT_TRUE(audio.Busy());
+  EXPECT_FALSE(audio.Play(root_ / "missing.wav"));
+  EXPECT_FALSE(audio.Busy());
+}
+
+}  // namespace
+}  // namespace boomforge
