@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QObject>
+#include <QPoint>
 
 class QLabel;
 class QWidget;
@@ -34,6 +35,13 @@ class EnvelopeEditor : public QObject {
   void SelectEnvelope(int n);  // 100..105: a section box's envelope; else a step with wrap-around
   void StepDisplayRange(int step);
   void ShowEnvelopeTitle(int e);
+  // Writes "time: level" (samples, 0..32767 scale) into envlab, or empties it
+  // outside the view.
+  void ShowPointReadout(double t, double v);
+  int DisplayRangeIndex() const;
+
+  // Opens mnuWave at a screen position in pixels (PopMenu::Track by default).
+  std::function<void(QPoint screenPixels)> openWaveMenu;
 
   QWidget* envbox = nullptr;
   QLabel* envlab = nullptr;

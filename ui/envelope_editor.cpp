@@ -1,0 +1,260 @@
+#include "ui/envelope_editor.h"
+
+#include <array>
+
+#include <QAction>
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include "ui/envelope_geometry.h"
+#include "ui/envelope_text.h"
+#include "ui/envelope_view.h"
+#include "ui/pop_menu.h"
+#include "ui/program.h"
+
+namespace boomforge {
+namespace {
+
+// Places of the editor's controls on mainform, in pixels (twips / 15).
+constexpr QRect kEnvboxRect(5, 7, 298, 108);
+constexpr QRect kEnvlabRect(34, 117, 160, 16);
+constexpr QRect kEnvRangeRect(187, 117, 84, 13);
+constexpr QRect kEnvSelRect(3, 115, 29, 16);
+constexpr QRect kEnvRangeImageRect(274, 115, 29, 16);
+
+// Background colours of envelopes 1..7 as 0x00BBGGRR; index 0 is unused.
+constexpr std::array<unsigned, kEnvelopeCount + 1> kEnvelopeColours{
+    0xC0C0C0, 0xC0E0FF, 0xC0FFC0, 0xFFC0C0, 0xFFC0C0, 0xFFC0FF, 0xFFC0FF, 0xC0C0C0};
+constexpr unsigned kGrey = 0xC0C0C0;
+
+QColor FromBgr(unsigned bgr) {
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect rect, Qt::Alignment alignment) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(rect);
+  label->setAlignment(alignment | Qt::AlignVCenter);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  label->setAutoFillBackground(false);
+  return label;
+}
+
+}  // namespace
+
+struct EnvelopeEditor::Impl {
+  Impl(EnvelopeEditor& editor, Program& program) : self_(editor), program_(program) {}
+
+  EnvelopeEditor& self_;
+  Program& program_;
+  EnvelopeView* view_ = nullptr;
+
+  int DisplayRangeIndex_ = kStartupRangeIndex;
+  Drag drag_;  // DragPoint, DragMinTime, DragMaxTime
+  bool MoveInProgress_ = false;
+  int RangeStep_ = 0;
+  int EnvelopeStep_ = 0;
+  std::array<QColor, kEnvelopeCount + 1> EnvelopeColours_{};
+  QPixmap background_{kViewInnerWidth, kViewInnerHeight};
+  int liveEnvelope_ = 0;  // envelope on the live layer, 0 when it is clear
+
+  double ScaleWidth() const {
+    return kDisplayRanges[static_cast<size_t>(DisplayRangeIndex_)].scaleWidth;
+  }
+  EnvelopeRow& CurrentRow() { return program_.envelopes.Row(program_.CurrentEnvelope); }
+
+  void DrawRow(QPainter& p, const EnvelopeRow& row, bool current) const {
+    const double sw = ScaleWidth();
+    const double tolerance = Tolerance(sw);
+    auto at = [sw](const EnvelopePoint& pt) {
+      return QPointF(TimeToPixel(pt.time, sw), LevelToPixel(pt.level));
+    };
+    auto square = [&](const EnvelopePoint& pt) {
+      const QPointF a(TimeToPixel(pt.time - tolerance, sw), LevelToPixel(pt.level + 2));
+      const QPointF b(TimeToPixel(pt.time + tolerance, sw), LevelToPixel(pt.level - 2));
+      p.drawRect(QRectF(a, b));
+    };
+    const int last = LastPointSlot(row);
+    for (int i = 0; i < last; ++i) {
+      p.drawLine(at(row[static_cast<size_t>(i)]), at(row[static_cast<size_t>(i + 1)]));
+      if (current) square(row[static_cast<size_t>(i)]);
+    }
+    if (current) square(row[static_cast<size_t>(last)]);
+  }
+
+  void Paint(QPainter& p) {
+    p.drawPixmap(0, 0, background_);
+    const int e = liveEnvelope_ != 0 ? liveEnvelope_ : program_.KitsListed ? program_.CurrentEnvelope : 0;
+    if (e < 1 || e > kEnvelopeCount) return;
+    p.setPen(Qt::black);
+    p.setBrush(Qt::NoBrush);
+    DrawRow(p, program_.envelopes.Row(e), true);
+  }
+
+  void ShowPointReadout(double t, double v) {
+    self_.envlab->setText(QString::fromStdString(PointReadout(t, v, ScaleWidth())));
+  }
+
+  void MarkChanged() {
+    if (self_.markChanged) self_.markChanged(kSectionWhole);
+  }
+
+  void Pressed(const QMouseEvent& event, QPointF inner) {
+    const ViewPoint at = PixelToView(inner.x(), inner.y(), ScaleWidth());
+    const PressResult result = PressEnvelope(CurrentRow(), at.time, at.level,
+                                             event.button() == Qt::LeftButton, ScaleWidth());
+    if (result.inserted) ShowPointReadout(at.time, at.level * kReadoutScale);
+    if (result.refused) QApplication::beep();
+    if (result.inserted || result.refused) self_.DrawEnvelope(program_.CurrentEnvelope, true);
+    drag_ = result.drag;
+  }
+
+  void Moved(const QMouseEvent& event, QPointF inner) {
+    if (MoveInProgress_) return;
+    MoveInProgress_ = true;
+    const ViewPoint at = PixelToView(inner.x(), inner.y(), ScaleWidth());
+    if (drag_.point > -1) {
+      const DragResult result = DragEnvelope(CurrentRow(), drag_, at.time, at.level);
+      if (result.outcome != DragOutcome::kKept) self_.DrawEnvelope(program_.CurrentEnvelope, true);
+      if (result.outcome == DragOutcome::kMoved)
+        ShowPointReadout(result.point.time, result.point.level * kReadoutScale);
+      MarkChanged();
+    } else if (event.buttons() == Qt::RightButton) {
+      ShowPointReadout(at.time, at.level * kReadoutScale);
+    }
+    MoveInProgress_ = false;
+  }
+
+  void Released(const QMouseEvent& event, QPointF inner) {
+    drag_.point = -1;
+    self_.ShowEnvelopeTitle(program_.CurrentEnvelope);
+    MarkChanged();
+    if (event.button() != Qt::RightButton) return;
+    const ViewPoint at = PixelToView(inner.x(), inner.y(), ScaleWidth());
+    const QPoint corner = view_->mapToGlobal(QPoint(0, 0));
+    const ScreenPoint menu = WaveMenuPosition(corner.x(), corner.y(), at.time, at.level, ScaleWidth());
+    if (self_.openWaveMenu) self_.openWaveMenu(QPoint(menu.x, menu.y));
+  }
+};
+
+EnvelopeEditor::EnvelopeEditor(Program& program, PopMenu& menus, QWidget* mainform)
+    : QObject(mainform), impl_(std::make_unique<Impl>(*this, program)) {
+  Impl& d = *impl_;
+  SetGreyScheme(false);
+  d.background_.fill(Qt::white);
+
+  d.view_ = new EnvelopeView(mainform);
+  d.view_->setObjectName("envbox");
+  d.view_->setGeometry(kEnvboxRect);
+  d.view_->paintInner = [&d](QPainter& p) { d.Paint(p); };
+  d.view_->pressed = [&d](QMouseEvent& e, QPointF at) { d.Pressed(e, at); };
+  d.view_->moved = [&d](QMouseEvent& e, QPointF at) { d.Moved(e, at); };
+  d.view_->released = [&d](QMouseEvent& e, QPointF at) { d.Released(e, at); };
+  envbox = d.view_;
+
+  envlab = MakeLabel(mainform, "envlab", kEnvlabRect, Qt::AlignLeft);
+  txtEnvRange = MakeLabel(mainform, "txtEnvRange", kEnvRangeRect, Qt::AlignRight);
+
+  auto* sel = new EnvelopeStepper(mainform);
+  sel->setObjectName("imgEnvSel");
+  sel->setGeometry(kEnvSelRect);
+  sel->pressed = [this](double x) {
+    impl_->EnvelopeStep_ = 2 * StepperHalf(x) - 1;
+    SelectEnvelope(impl_->EnvelopeStep_);
+  };
+  sel->doubleClicked = [this] { SelectEnvelope(impl_->EnvelopeStep_); };
+  imgEnvSel = sel;
+
+  auto* range = new EnvelopeStepper(mainform);
+  range->setObjectName("imgEnvRange");
+  range->setGeometry(kEnvRangeImageRect);
+  range->pressed = [this](double x) {
+    impl_->RangeStep_ = 1 - 2 * StepperHalf(x);
+    StepDisplayRange(impl_->RangeStep_);
+  };
+  range->doubleClicked = [this] { StepDisplayRange(impl_->RangeStep_); };
+  imgEnvRange = range;
+
+  openWaveMenu = [&menus](QPoint at) { menus.Track(PopMenu::kWave, at); };
+  if (menus.mnuCopy)
+    connect(menus.mnuCopy, &QAction::triggered, this, [this, &program, &menus] {
+      CopyEnvelope(program.envelopes, program.CurrentEnvelope);
+      if (menus.mnuPaste) menus.mnuPaste->setEnabled(true);
+    });
+  if (menus.mnuPaste)
+    connect(menus.mnuPaste, &QAction::triggered, this, [this, &program] {
+      PasteEnvelope(program.envelopes, program.CurrentEnvelope);
+      DrawAllEnvelopes();
+    });
+  if (menus.mnuReset)
+    connect(menus.mnuReset, &QAction::triggered, this, [this, &program] {
+      ResetEnvelope(program.envelopes, program.CurrentEnvelope);
+      DrawAllEnvelopes();
+    });
+
+  txtEnvRange->setText(QString::fromUtf8(kDisplayRanges[kStartupRangeIndex].text));
+  ShowEnvelopeTitle(program.CurrentEnvelope);
+}
+
+EnvelopeEditor::~EnvelopeEditor() = default;
+
+void EnvelopeEditor::SetGreyScheme(bool grey) {
+  for (size_t e = 0; e < kEnvelopeColours.size(); ++e)
+    impl_->EnvelopeColours_[e] = FromBgr(grey ? kGrey : kEnvelopeColours[e]);
+}
+
+void EnvelopeEditor::DrawAllEnvelopes() {
+  Impl& d = *impl_;
+  d.background_.fill(Qt::white);
+  for (int e = 1; e <= kEnvelopeCount; ++e)
+    if (EnvelopeInUse(d.program_.sound, e)) DrawEnvelope(e, false);
+  DrawEnvelope(d.program_.CurrentEnvelope, true);
+}
+
+void EnvelopeEditor::DrawEnvelope(int e, bool current) {
+  Impl& d = *impl_;
+  if (e < 1 || e > kEnvelopeCount) return;
+  if (current) {
+    d.liveEnvelope_ = e;
+  } else {
+    QPainter p(&d.background_);
+    p.setPen(d.EnvelopeColours_[static_cast<size_t>(e)]);
+    d.DrawRow(p, d.program_.envelopes.Row(e), false);
+  }
+  d.view_->update();
+}
+
+void EnvelopeEditor::SelectEnvelope(int n) {
+  Program& program = impl_->program_;
+  program.CurrentEnvelope = SelectedEnvelope(program.CurrentEnvelope, n);
+  ShowEnvelopeTitle(program.CurrentEnvelope);
+  DrawAllEnvelopes();
+  DrawEnvelope(program.CurrentEnvelope, true);
+}
+
+void EnvelopeEditor::StepDisplayRange(int step) {
+  Impl& d = *impl_;
+  d.DisplayRangeIndex_ = StepRangeIndex(d.DisplayRangeIndex_, step);
+  txtEnvRange->setText(
+      QString::fromUtf8(kDisplayRanges[static_cast<size_t>(d.DisplayRangeIndex_)].text));
+  DrawAllEnvelopes();
+  DrawEnvelope(d.program_.CurrentEnvelope, true);
+}
+
+void EnvelopeEditor::ShowEnvelopeTitle(int e) {
+  envlab->setText(QString::fromStdString(EnvelopeTitle(e, impl_->program_.sound)));
+}
+
+void EnvelopeEditor::ShowPointReadout(double t, double v) { impl_->ShowPointReadout(t, v); }
+
+int EnvelopeEditor::DisplayRangeIndex() const { return impl_->DisplayRangeIndex_; }
+
+}  // namespace boomforge
