@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -40,6 +41,14 @@ struct RenderResult {
   std::string message;    // what the window shows ("" when ok)
   std::string reason;     // what went wrong, for the command line
 };
+
+// Sets EndTime of envelopes 1..6 and gives the number of samples of a render
+// at state.StretchFactor: a whole multiple of 1200, at least 2400.
+int64_t RenderLength(const SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state);
+
+// The clip level with distortion on: the largest level of a ticked section
+// 0..4, squared (0 when none is ticked).
+int LoudestSectionGain(const SoundParameters& p);
 
 // Renders the sound into a 16-bit mono 44.1 kHz WAV file at path. May rewrite
 // text fields of p (note names become Hz, Stretch is clamped). Never throws.

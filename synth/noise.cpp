@@ -1,0 +1,57 @@
+#include "synth/noise.h"
+
+#include <algorithm>
+
+#include "synth/engine_constants.h"
+#include "synth/random_draw.h"
+
+namespace boomforge {
+
+NoiseParams PrepareNoise(const SoundParameters& p) {
+  NoiseParams n;
+  n.on = Ticked(p.chkOn[kSectionNoise]);
+  const double s = p.sliNSlope;
+  const double level = p.sliLev[kSectionNoise];
+  const double g = level * level;
+  if (s < 0) {
+    n.a0 = 1 + s / 105;
+    n.a1 = 0;
+    n.a2 = 0;
+    n.b1 = -s / 105;
+    n.gain = g * (1 + s * s / 2000);
+  } else {
+    n.a0 = 1;
+    n.a1 = -s / 50;
+    n.a2 = s / 100;
+    n.b1 = 0;
+    n.gain = g;
+  }
+  return n;
+}
+
+void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& envelope,
+                 const EnvelopeSource& source, std::mt19937& random, float* block, size_t size,
+                 long blockStart) {
+  if (!state.on) {
+    std::fill(block, block + size, 0.0f);
+    return;
+  }
+  EnvelopeState e = envelope;
+  double x0 = state.x0, x1 = state.x1, x2 = state.x2, y = state.y;
+  for (size_t j = 0; j < size; ++j) {
+    StepEnvelope(e, source, static_cast<double>(blockStart + static_cast<long>(j)));
+    x2 = x1;
+    x1 = x0;
+    x0 = 2 * DrawUniform(random) - 1;
+    y = params.a0 * x0 + params.a1 * x1 + params.a2 * x2 + params.b1 * y;
+    block[j] = static_cast<float>(e.Gain * params.gain * y);
+  }
+  envelope = e;
+  state.x0 = x0;
+  state.x1 = x1;
+  state.x2 = x2;
+  state.y = y;
+  if (static_cast<double>(blockStart + static_cast<long>(size)) >= envelope.EndTime) state.on = false;
+}
+
+}  // namespace boomforge

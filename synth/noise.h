@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <random>
+
+#include "synth/envelope_eval.h"
+
+namespace boomforge {
+
+// Coloured noise: a one-pole low-pass for negative slopes, a three-tap
+// difference for positive ones.
+struct NoiseParams {
+  bool on = false;
+  double a0 = 1, a1 = 0, a2 = 0, b1 = 0;
+  double gain = 0;
+};
+
+struct NoiseState {
+  bool on = false;
+  double x0 = 0, x1 = 0, x2 = 0, y = 0;
+};
+
+NoiseParams PrepareNoise(const SoundParameters& p);
+
+// Stores (does not add) the noise into block, or zeros when the noise is off;
+// switches the noise off once the block reaches the envelope's EndTime.
+void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& envelope,
+                 const EnvelopeSource& source, std::mt19937& random, float* block, size_t size,
+                 long blockStart);
+
+}  // namespace boomforge

@@ -1,0 +1,52 @@
+#include "synth/noise_band.h"
+
+#include <cmath>
+
+#include "synth/engine_constants.h"
+#include "synth/random_draw.h"
+
+namespace boomforge {
+
+bool PrepareNoiseBand(bool on, int level, double hz, int width, NoiseBandParams& band) {
+  band.on = on;
+  band.gain = static_cast<double>(level) * level;
+  band.w = RadiansPerSample(hz);
+  if (!(band.w >= 0) || !std::isfinite(band.w)) return false;  // no square root
+  const double D = width;
+  // The divisor is 10000 at sqrt(w) = 0.19 (about 253 Hz), smaller above.
+  const double divisor = 10000 - 6600 * (std::sqrt(band.w) - 0.19);
+  if (divisor == 0) return false;
+  band.spread = D * D / divisor;
+  const double holdDivisor = band.spread + 1 + band.w;
+  if (holdDivisor == 0) return false;
+  const double hold = 1 + std::floor((40 - D / 2.5) / holdDivisor);
+  if (!std::isfinite(hold)) return false;
+  // A negative hold renews at the same positions as its magnitude.
+  const double magnitude = std::fabs(hold);
+  band.hold = magnitude > 1e15 ? INT64_C(1000000000000000) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+bool RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
+                     const EnvelopeSource& source, std::mt19937& random, float* block, size_t size,
+                     long blockStart) {
+  if (!state.on) return true;
+  EnvelopeState e = envelope;
+  double phase = state.phase;
+  double offset = state.offset;
+  const int64_t hold = params.hold;
+  for (size_t j = 0; j < size; ++j) {
+    const long k = blockStart + static_cast<long>(j);
+    StepEnvelope(e, source, static_cast<double>(k));
+    if (hold > 0 && k % hold == 0) offset = DrawUniform(random) - 0.5;
+    phase = phase + params.w + params.spread * offset;
+    block[j] = static_cast<float>(block[j] + std::cos(phase) * e.Gain * params.gain);
+  }
+  envelope = e;
+  state.phase = phase;
+  state.offset = offset;
+  if (static_cast<double>(blockStart + static_cast<long>(size)) >= envelope.EndTime) state.on = false;
+  return hold > 0;
+}
+
+}  // namespace boomforge

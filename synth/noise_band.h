@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+
+#include "synth/envelope_eval.h"
+
+namespace boomforge {
+
+inline constexpr double kBandStartPhase = 6.2831853 / 4;  // a quarter cycle: cos starts at 0
+
+// A cosine at the centre increment w whose increment is disturbed by a random
+// offset held for hold samples.
+struct NoiseBandParams {
+  bool on = false;
+  double gain = 0;
+  double w = 0;
+  double spread = 0;
+  int64_t hold = 1;  // 0 when it cannot be used: no offsets are drawn
+};
+
+struct NoiseBandState {
+  bool on = false;
+  double phase = kBandStartPhase;
+  double offset = 0;
+};
+
+// False when the width formulas cannot be computed for this centre frequency.
+bool PrepareNoiseBand(bool on, int level, double hz, int width, NoiseBandParams& band);
+
+// Adds the band into block; false when the hold length is unusable.
+bool RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
+                     const EnvelopeSource& source, std::mt19937& random, float* block, size_t size,
+                     long blockStart);
+
+}  // namespace boomforge

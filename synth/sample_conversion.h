@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace boomforge {
+
+// Clips at +-clip and rounds to the nearest integer, ties to even. False when
+// a sample is not a number (it becomes 0).
+bool ConvertBlock(const float* block, int16_t* output, size_t size, int clip);
+
+}  // namespace boomforge

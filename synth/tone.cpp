@@ -1,0 +1,72 @@
+#include "synth/tone.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "synth/engine_constants.h"
+
+namespace boomforge {
+
+inline constexpr double kDegreesPerRadian = 57.29578;
+
+bool PrepareTone(const SoundParameters& p, double f1, double f2, double T, ToneParams& tone) {
+  tone.on = Ticked(p.chkOn[kSectionTone]);
+  const double level = p.sliLev[kSectionTone];
+  tone.gain = level * level;
+  tone.w1 = RadiansPerSample(f1);
+  if (tone.w1 == 0) tone.w1 = 0.00001;  // tracking overtones divide by it
+  tone.w2 = RadiansPerSample(f2);
+  tone.w2e = tone.w2;
+  tone.T = T;
+  tone.startPhase = LeadingNumber(p.txtTPhase) / kDegreesPerRadian;
+  tone.droop = p.sliTDroop != 0;
+  if (tone.droop) {
+    if (T == 0) return false;
+    // Exponential that reaches w2e at sample T: kd * T = -4 * 10^((droop - 20) / 30).
+    const double d = std::pow(10.0, (p.sliTDroop - 20) / 30.0);
+    tone.kd = -4 * d / T;
+    tone.w2 = tone.w1 + (tone.w2e - tone.w1) / (1 - std::exp(tone.kd * T));
+    tone.dw = tone.w1 - tone.w2;
+  } else {
+    tone.dw = tone.w2 - tone.w1;
+  }
+  return std::isfinite(tone.startPhase);
+}
+
+bool RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envelope,
+                const EnvelopeSource& source, float* block, double* sweepIncrement, size_t size,
+                long blockStart) {
+  if (!state.on) {
+    std::fill(sweepIncrement, sweepIncrement + size, params.w2e);
+    return true;
+  }
+  bool ok = true;
+  state.trackingPhase = state.phase;
+  if (params.droop) {
+    for (size_t j = 0; j < size; ++j) {
+      const double k = static_cast<double>(blockStart + static_cast<long>(j));
+      sweepIncrement[j] = params.w2 + params.dw * std::exp(k * params.kd);
+    }
+  } else if (params.T == 0) {
+    std::fill(sweepIncrement, sweepIncrement + size, 0.0);
+    ok = false;
+  } else {
+    for (size_t j = 0; j < size; ++j) {
+      const double k = static_cast<double>(blockStart + static_cast<long>(j));
+      sweepIncrement[j] = params.w1 + k / params.T * params.dw;
+    }
+  }
+  EnvelopeState e = envelope;
+  double phase = state.phase;
+  for (size_t j = 0; j < size; ++j) {
+    StepEnvelope(e, source, static_cast<double>(blockStart + static_cast<long>(j)));
+    phase = phase + sweepIncrement[j];
+    block[j] = static_cast<float>(block[j] + params.gain * e.Gain * std::sin(phase));
+  }
+  envelope = e;
+  state.phase = phase;
+  if (static_cast<double>(blockStart + static_cast<long>(size)) >= params.T) state.on = false;
+  return ok;
+}
+
+}  // namespace boomforge

@@ -1,0 +1,91 @@
+#include "synth/wav_writer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "synth/engine_constants.h"
+
+namespace boomforge {
+namespace {
+
+void Put16(uint8_t* at, uint32_t v) {
+  at[0] = static_cast<uint8_t>(v & 0xff);
+  at[1] = static_cast<uint8_t>((v >> 8) & 0xff);
+}
+
+void Put32(uint8_t* at, uint32_t v) {
+  Put16(at, v & 0xffff);
+  Put16(at + 2, v >> 16);
+}
+
+}  // namespace
+
+std::array<uint8_t, kWaveHeaderSize> WaveHeader(uint32_t sampleCount) {
+  constexpr uint32_t kChannels = 1;
+  constexpr uint32_t kBlockAlign = 2;
+  constexpr uint32_t kBitsPerSample = 16;
+  const uint32_t dataSize = sampleCount * kBlockAlign * kChannels;
+  std::array<uint8_t, kWaveHeaderSize> h{};
+  std::memcpy(h.data(), "RIFF", 4);
+  Put32(&h[4], 36 + dataSize);
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  Put32(&h[16], 16);
+  Put16(&h[20], 1);  // PCM
+  Put16(&h[22], kChannels);
+  Put32(&h[24], kSampleRate);
+  Put32(&h[28], kSampleRate * kBlockAlign);
+  Put16(&h[32], kBlockAlign);
+  Put16(&h[34], kBitsPerSample);
+  std::memcpy(&h[36], "data", 4);
+  Put32(&h[40], dataSize);
+  return h;
+}
+
+WavWriter::WavWriter(const std::string& path) : path_(path) {
+  errno = 0;
+  file_.reset(std::fopen(path.c_str(), "wb"));
+  if (!file_) {
+    error_ = "cannot open " + path + ": " + std::strerror(errno);
+    return;
+  }
+  std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+}
+
+bool WavWriter::Write(const void* data, size_t size) {
+  if (!file_) return false;
+  errno = 0;
+  if (std::fwrite(data, 1, size, file_.get()) != size) {
+    if (error_.empty()) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool WavWriter::WriteHeader(uint32_t sampleCount) {
+  const auto header = WaveHeader(sampleCount);
+  return Write(header.data(), header.size());
+}
+
+bool WavWriter::WriteBlock(const int16_t* samples, size_t count) {
+  std::array<uint8_t, 2 * kBlockLength> bytes{};
+  const size_t n = count < kBlockLength ? count : kBlockLength;
+  for (size_t j = 0; j < n; ++j) {
+    Put16(&bytes[2 * j], static_cast<uint16_t>(samples[j]));
+  }
+  return Write(bytes.data(), 2 * n);
+}
+
+bool WavWriter::Close() {
+  if (!file_) return false;
+  errno = 0;
+  const bool ok = std::fclose(file_.release()) == 0;
+  if (!ok && error_.empty()) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+  return ok;
+}
+
+void WavWriter::Discard() {
+  if (file_) std::fclose(file_.release());
+  std::remove(path_.c_str());
+}
+
+}  // namespace boomforge
