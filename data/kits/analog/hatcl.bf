@@ -1,0 +1,52 @@
+[General]
+Version=Boomforge v1.0
+Comment=Closed hi-hat: ring-modulated square waves and bright noise through the master high-pass
+Tuning=0.00
+Stretch=100.0
+Filter=1
+HighPass=1
+FilterEnv=0,30 442000,30 442000,0 
+[Tone]
+On=0
+Level=128
+F1=200
+F2=120
+Droop=0
+Phase=0
+Envelope=0,100 3500,20 8750,0 
+[Noise]
+On=1
+Level=95
+Slope=80
+Envelope=0,100 500,35 2200,0 
+[Overtones]
+On=1
+Level=75
+F1=587
+Wave1=4
+Track1=0
+F2=845
+Wave2=4
+Track2=0
+Filter=0
+Method=2
+Param=100
+Envelope1=0,100 400,30 1800,0 
+Envelope2=0,100 1800,100 2000,0 
+[NoiseBand]
+On=0
+Level=128
+F=630
+dF=50
+Envelope=0,100 1500,20 3750,0 
+[NoiseBand2]
+On=0
+Level=128
+F=3150
+dF=50
+Envelope=0,100 1000,20 2500,0 
+[Distortion]
+On=0
+Clipping=0
+Bits=0
+Rate=0

@@ -1,0 +1,52 @@
+[General]
+Version=Boomforge v1.0
+Comment=Open hi-hat: the closed hat with a longer ring
+Tuning=0.00
+Stretch=100.0
+Filter=1
+HighPass=1
+FilterEnv=0,30 442000,30 442000,0 
+[Tone]
+On=0
+Level=128
+F1=200
+F2=120
+Droop=0
+Phase=0
+Envelope=0,100 3500,20 8750,0 
+[Noise]
+On=1
+Level=95
+Slope=80
+Envelope=0,100 2000,55 9000,20 20000,0 
+[Overtones]
+On=1
+Level=75
+F1=587
+Wave1=4
+Track1=0
+F2=845
+Wave2=4
+Track2=0
+Filter=0
+Method=2
+Param=100
+Envelope1=0,100 2000,50 9000,15 18000,0 
+Envelope2=0,100 18000,100 20000,0 
+[NoiseBand]
+On=0
+Level=128
+F=630
+dF=50
+Envelope=0,100 1500,20 3750,0 
+[NoiseBand2]
+On=0
+Level=128
+F=3150
+dF=50
+Envelope=0,100 1000,20 2500,0 
+[Distortion]
+On=0
+Clipping=0
+Bits=0
+Rate=0
