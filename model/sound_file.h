@@ -14,6 +14,9 @@ namespace boomforge {
 // defaults; integer controls take the leading number clamped to their range.
 bool LoadSoundFile(const std::string& path, SoundParameters& p, EnvelopeTable& envelopes);
 
+// As LoadSoundFile, from the file's bytes (Windows-1252) already in memory.
+bool LoadSoundText(std::string_view bytes, SoundParameters& p, EnvelopeTable& envelopes);
+
 // The file text with every key of the sound applied to existingBytes, exactly
 // as one profile write per key in file order would leave it.
 std::string SoundFileText(std::string existingBytes, const SoundParameters& p,

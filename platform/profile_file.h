@@ -12,6 +12,8 @@ namespace boomforge {
 // and at most kMaxProfileValue characters of a value are read.
 
 inline constexpr size_t kMaxProfileValue = 254;
+// Larger files are not read (a sound file is a few hundred bytes).
+inline constexpr long kMaxProfileFileBytes = 16L * 1024 * 1024;
 
 // Value of section/key in the file text, or defaultText when the section or
 // key is missing or the value is empty.
@@ -33,10 +35,15 @@ std::string ReadProfileValue(const std::string& path, std::string_view section,
 bool WriteProfileValue(const std::string& path, std::string_view section, std::string_view key,
                        std::string_view value);
 
-// Whole-file helpers shared with the sound-file writer.
+// Whole-file helpers shared with the sound-file writer. Only regular files of
+// at most kMaxProfileFileBytes are read; bytes is left alone on failure.
 bool ReadFileBytes(const std::string& path, std::string& bytes);
+// As ReadFileBytes, but a file that does not exist reads as empty text.
+bool ReadFileBytesOrEmpty(const std::string& path, std::string& bytes);
 // Writes a temporary file in the same directory, flushes it and renames it
-// over path; on any failure the old file stays as it was.
+// over path, keeping the old file's permission bits; on any failure the old
+// file stays as it was. A file or directory without the owner's write bit is
+// read-only here even for a user whom the system would let write.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
 // Character set conversions; a character outside Windows-1252 becomes "?".
