@@ -5,7 +5,7 @@ Tuning=0.00
 Stretch=100.0
 Filter=1
 HighPass=1
-FilterEnv=0,30 442000,30 442000,0 
+FilterEnv=0,55 442000,55 442000,0 
 [Tone]
 On=0
 Level=128

@@ -21,7 +21,7 @@ Slope=0
 Envelope=0,100 1000,10 3000,0 
 [Overtones]
 On=1
-Level=110
+Level=140
 F1=C6
 Wave1=0
 Track1=0

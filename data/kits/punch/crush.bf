@@ -8,7 +8,7 @@ HighPass=0
 FilterEnv=0,100 442000,100 442000,0 
 [Tone]
 On=1
-Level=118
+Level=150
 F1=205
 F2=180
 Droop=30
@@ -35,7 +35,7 @@ Envelope1=0,100 2500,20 6250,0
 Envelope2=0,100 2000,20 5000,0 
 [NoiseBand]
 On=1
-Level=108
+Level=130
 F=4200
 dF=75
 Envelope=0,100 1500,50 6000,20 11000,0 

@@ -16,7 +16,7 @@ Phase=0
 Envelope=0,100 3500,20 8750,0 
 [Noise]
 On=1
-Level=70
+Level=60
 Slope=100
 Envelope=0,100 2000,40 8000,15 15000,0 
 [Overtones]
@@ -35,7 +35,7 @@ Envelope1=0,100 2500,20 6250,0
 Envelope2=0,100 2000,20 5000,0 
 [NoiseBand]
 On=1
-Level=110
+Level=100
 F=8500
 dF=60
 Envelope=0,100 2500,50 9000,15 16000,0 

@@ -8,7 +8,7 @@ HighPass=0
 FilterEnv=0,100 442000,100 442000,0 
 [Tone]
 On=1
-Level=118
+Level=160
 F1=205
 F2=180
 Droop=30
