@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct FactorySound {
   std::string name;  // file name without ".bf"
   fs::path path;
 };
+
+void PrintTo(const FactorySound& sound, std::ostream* os) { *os << sound.kit << "/" << sound.name; }
 
 std::vector<FactorySound> FactorySounds() {
   std::vector<FactorySound> sounds;
