@@ -9,9 +9,9 @@ namespace boomforge {
 int RateFactor(int position) {
   if (position < 0 || position > 7) position = 0;
   int R = 1 + position;
-  if (R == 8) R = 20;
-  if (R == 7) R = 10;
-  if (R == 6) R = 8;
+  if (R == 7) R = 20;
+  if (R == 6) R = 10;
+  if (R == 5) R = 8;
   return R;
 }
 

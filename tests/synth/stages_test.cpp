@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "synth/distortion.h"
+#include "synth/engine_constants.h"
+#include "synth/noise.h"
+#include "synth/noise_band.h"
+#include "synth/sample_conversion.h"
+#include "synth/tone.h"
+
+namespace boomforge {
+namespace {
+
+struct SlopeCase {
+  int slope;
+  double a0, a1, a2, b1, gainFactor;
+};
+
+void PrintTo(const SlopeCase& c, std::ostream* os) { *os << "slope " << c.slope; }
+
+class NoiseSlope : public testing::TestWithParam<SlopeCase> {};
+
+TEST_P(NoiseSlope, GivesTheColourFilterCoefficients) {
+  const SlopeCase c = GetParam();
+  SoundParameters p;
+  p.sliNSlope = c.slope;
+  p.sliLev[kSectionNoise] = 100;
+  const NoiseParams n = PrepareNoise(p);
+  EXPECT_NEAR(n.a0, c.a0, 1e-12);
+  EXPECT_NEAR(n.a1, c.a1, 1e-12);
+  EXPECT_NEAR(n.a2, c.a2, 1e-12);
+  EXPECT_NEAR(n.b1, c.b1, 1e-12);
+  EXPECT_NEAR(n.gain, 10000 * c.gainFactor, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slopes, NoiseSlope,
+                         testing::Values(SlopeCase{0, 1, 0, 0, 0, 1},
+                                         SlopeCase{-100, 1.0 / 21, 0, 0, 20.0 / 21, 6},
+                                         SlopeCase{-50, 1 - 50.0 / 105, 0, 0, 50.0 / 105, 2.25},
+                                         SlopeCase{100, 1, -2, 1, 0, 1},
+                                         SlopeCase{50, 1, -1, 0.5, 0, 1}));
+
+// Renders blocks of one switchable stage until it switches itself off.
+template <typename RenderBlock>
+int BlocksWhileOn(RenderBlock render) {
+  int blocks = 0;
+  for (long start = 0; start < 100 * 1200 && render(start); start += 1200) ++blocks;
+  return blocks;
+}
+
+TEST(SectionSwitchOff, SectionRunsWholeBlocksUpToItsEndTime) {
+  for (const auto& [endTime, blocks] : std::vector<std::pair<double, int>>{
+           {0, 1}, {1, 1}, {1200, 1}, {1201, 2}, {2400, 2}, {8750, 8}}) {
+    EnvelopeTable table;
+    SetStartupEnvelopes(table);
+    const EnvelopeSource source = MakeEnvelopeSource(table.Row(2), 1.0);
+    NoiseParams params;
+    params.on = true;
+    NoiseState state{true};
+    EnvelopeState envelope;
+    envelope.EndTime = endTime;
+    std::mt19937 random;
+    std::vector<float> block(1200);
+    const int counted = BlocksWhileOn([&](long start) {
+      if (!state.on) return false;
+      RenderNoise(params, state, envelope, source, random, block.data(), block.size(), start);
+      return true;
+    });
+    EXPECT_EQ(counted, blocks) << "EndTime " << endTime;
+  }
+}
+
+TEST(Noise, OffSectionClearsTheBlockAndDrawsNothing) {
+  EnvelopeTable table;
+  SetStartupEnvelopes(table);
+  const EnvelopeSource source = MakeEnvelopeSource(table.Row(2), 1.0);
+  NoiseParams params;
+  NoiseState state{false};
+  EnvelopeState envelope;
+  std::mt19937 random;
+  std::vector<float> block(1200, 5.0f);
+  RenderNoise(params, state, envelope, source, random, block.data(), block.size(), 0);
+  for (float v : block) ASSERT_EQ(v, 0.0f);
+  EXPECT_EQ(random(), std::mt19937()());
+}
+
+TEST(Tone, StraightAndDroopSweepsRunFromStartToEndIncrement) {
+  for (int droop : {0, 1, 20, 100}) {
+    SoundParameters p;
+    p.sliTDroop = droop;
+    ToneParams tone;
+    ASSERT_TRUE(PrepareTone(p, 200, 120, 4410, tone));
+    ToneState state{true, 0, 0};
+    EnvelopeTable table;
+    SetStartupEnvelopes(table);
+    const EnvelopeSource source = MakeEnvelopeSource(table.Row(1), 1.0);
+    EnvelopeState envelope;
+    std::vector<float> block(1200);
+    std::vector<double> increments(1200);
+    RenderTone(tone, state, envelope, source, block.data(), increments.data(), 1200, 0);
+    EXPECT_NEAR(increments[0], kTwoPi * 200 / 44100, 1e-15) << droop;
+    RenderTone(tone, state, envelope, source, block.data(), increments.data(), 1200, 3600);
+    EXPECT_NEAR(increments[810], kTwoPi * 120 / 44100, 1e-12) << droop;
+    if (droop == 0) {
+      EXPECT_NEAR(increments[0], (kTwoPi * 200 + (kTwoPi * 120 - kTwoPi * 200) * 3600 / 4410) / 44100,
+                  1e-15);
+    }
+  }
+}
+
+TEST(Tone, DroopExponentAtEndTime) {
+  for (const auto& [droop, exponent] :
+       std::vector<std::pair<int, double>>{{20, -4}, {1, -0.93052}, {50, -40}, {100, -1856.64}}) {
+    SoundParameters p;
+    p.sliTDroop = droop;
+    ToneParams tone;
+    ASSERT_TRUE(PrepareTone(p, 200, 120, 1000, tone));
+    EXPECT_NEAR(tone.kd * 1000, exponent, std::fabs(exponent) * 1e-4) << droop;
+  }
+}
+
+TEST(Tone, DroopWithoutEnvelopeLengthCannotBePrepared) {
+  SoundParameters p;
+  p.sliTDroop = 10;
+  ToneParams tone;
+  EXPECT_FALSE(PrepareTone(p, 200, 120, 0, tone));
+  p.sliTDroop = 0;
+  EXPECT_TRUE(PrepareTone(p, 200, 120, 0, tone));
+}
+
+TEST(Tone, FirstSampleUsesTheStartPhasePlusOneIncrement) {
+  SoundParameters p;
+  p.txtTPhase = "90";
+  p.sliLev[kSectionTone] = 100;
+  ToneParams tone;
+  ASSERT_TRUE(PrepareTone(p, 300, 300, 8750, tone));
+  ToneState state{true, tone.startPhase, tone.startPhase};
+  EnvelopeTable table;
+  SetStartupEnvelopes(table);
+  const EnvelopeSource source = MakeEnvelopeSource(table.Row(1), 1.0);
+  EnvelopeState envelope;
+  std::vector<float> block(1200);
+  std::vector<double> increments(1200);
+  RenderTone(tone, state, envelope, source, block.data(), increments.data(), 1200, 0);
+  EXPECT_FLOAT_EQ(block[0], static_cast<float>(10000 * std::sin(90 / 57.29578 + tone.w1)));
+}
+
+struct BandCase {
+  double hz;
+  int width;
+  double spread;
+  int64_t hold;
+};
+
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.hz << " Hz width " << c.width; }
+
+class NoiseBandWidth : public testing::TestWithParam<BandCase> {};
+
+TEST_P(NoiseBandWidth, GivesSpreadAndHold) {
+  const BandCase c = GetParam();
+  NoiseBandParams band;
+  ASSERT_TRUE(PrepareNoiseBand(true, 128, c.hz, c.width, band));
+  EXPECT_NEAR(band.spread, c.spread, 1e-4);
+  EXPECT_EQ(band.hold, c.hold);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, NoiseBandWidth,
+                         testing::Values(BandCase{1000, 100, 1.1412, 1}, BandCase{1000, 50, 0.2853, 15},
+                                         BandCase{1000, 0, 0, 36}, BandCase{253.03, 100, 0.99991, 1},
+                                         // divisor negative near half the sample rate
+                                         BandCase{22050, 50, -5.6282, 13}));
+
+TEST(NoiseBand, NegativeCentreFrequencyCannotBePrepared) {
+  NoiseBandParams band;
+  EXPECT_FALSE(PrepareNoiseBand(true, 128, -100, 50, band));
+}
+
+TEST(NoiseBand, WidthZeroIsAPureCosineAndTheFirstSampleDraws) {
+  NoiseBandParams band;
+  ASSERT_TRUE(PrepareNoiseBand(true, 100, 1000, 0, band));
+  NoiseBandState state{true};
+  EnvelopeTable table;
+  ParseEnvelope(table, 5, "0,100 10000,100");
+  const EnvelopeSource source = MakeEnvelopeSource(table.Row(5), 1.0);
+  EnvelopeState envelope;
+  envelope.EndTime = 10000;
+  std::mt19937 random;
+  std::vector<float> block(1200);
+  RenderNoiseBand(band, state, envelope, source, random, block.data(), 1200, 0);
+  std::mt19937 fresh;
+  for (int i = 0; i < 34; ++i) fresh();  // draws at 0, 36, ..., 1188
+  EXPECT_EQ(random(), fresh());
+  for (size_t j = 0; j < 1200; j += 97) {
+    const double phase = kBandStartPhase + static_cast<double>(j + 1) * band.w;
+    EXPECT_NEAR(block[j], 10000 * std::cos(phase), 1e-6 * 10000) << j;
+  }
+}
+
+struct DistortionCase {
+  int clipping, bits, rate;
+  double Q, g;
+  int R;
+};
+
+void PrintTo(const DistortionCase& c, std::ostream* os) {
+  *os << c.clipping << " dB bits " << c.bits << " rate " << c.rate;
+}
+
+class DistortionSettings : public testing::TestWithParam<DistortionCase> {};
+
+TEST_P(DistortionSettings, GiveStepGainAndRate) {
+  const DistortionCase c = GetParam();
+  SoundParameters p;
+  p.sliDist = c.clipping;
+  p.comDB = c.bits;
+  p.comDF = c.rate;
+  const DistortionParams d = PrepareDistortion(p);
+  EXPECT_EQ(d.Q, c.Q);
+  EXPECT_NEAR(d.g, c.g, c.g * 1e-12);
+  EXPECT_EQ(d.R, c.R);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DistortionSettings,
+    testing::Values(DistortionCase{0, 0, 0, 1, 1, 1}, DistortionCase{20, 1, 1, 4, 40, 2},
+                    DistortionCase{0, 2, 2, 16, 16, 3}, DistortionCase{0, 3, 3, 64, 64, 4},
+                    DistortionCase{40, 4, 4, 256, 25600, 8}, DistortionCase{0, 5, 5, 1024, 1024, 10},
+                    DistortionCase{0, 6, 6, 4096, 4096, 20}, DistortionCase{0, 7, 7, 16384, 16384, 8},
+                    DistortionCase{0, -1, -1, 1, 1, 1}, DistortionCase{0, 8, 99, 1, 1, 1}));
+
+TEST(Distortion, FloorsToStepsThenAveragesAlignedGroups) {
+  DistortionParams d;
+  d.on = true;
+  d.Q = 4;
+  d.g = 8;
+  d.R = 4;
+  std::vector<float> block(1200);
+  for (size_t j = 0; j < block.size(); ++j) block[j] = static_cast<float>(j) - 5.5f;
+  RenderDistortion(d, block.data(), block.size());
+  // floor((j - 5.5) / 4) * 8: -16, -16, -8, -8 (mean -12), then -8, -8, 0, 0 (mean -4)
+  EXPECT_EQ(block[0], -12.0f);
+  EXPECT_EQ(block[3], -12.0f);
+  EXPECT_EQ(block[4], -4.0f);
+  EXPECT_EQ(block[7], -4.0f);
+  for (size_t j = 0; j < block.size(); j += 4) {
+    for (size_t i = 1; i < 4; ++i) ASSERT_EQ(block[j + i], block[j]);
+  }
+}
+
+TEST(Distortion, TwoBitStepsAreMultiplesOfTheStepGain) {
+  SoundParameters p;
+  p.sliDist = 6;
+  p.comDB = 7;
+  const DistortionParams d = PrepareDistortion(p);
+  std::vector<float> block{-20000, -1, 0, 1, 16383, 16384, 32000};
+  RenderDistortion(d, block.data(), block.size());
+  const double gd = std::pow(10.0, 6 / 20.0);
+  const std::vector<double> steps{-2, -1, 0, 0, 0, 1, 1};
+  for (size_t j = 0; j < block.size(); ++j) {
+    EXPECT_FLOAT_EQ(block[j], static_cast<float>(steps[j] * 16384 * gd)) << j;
+  }
+}
+
+TEST(SampleConversion, ClipsSymmetricallyAndRoundsTiesToEven) {
+  const std::vector<float> in{40000, -40000, 32700, 32700.4f, -32700.5f, 0.5f, 1.5f, 2.5f, -0.5f, -1.5f, 1.49f, -7.7f};
+  const std::vector<int16_t> expected{32700, -32700, 32700, 32700, -32700, 0, 2, 2, 0, -2, 1, -8};
+  std::vector<int16_t> out(in.size());
+  EXPECT_TRUE(ConvertBlock(in.data(), out.data(), in.size(), 32700));
+  EXPECT_EQ(out, expected);
+  std::vector<int16_t> clipped(in.size());
+  ConvertBlock(in.data(), clipped.data(), in.size(), 22500);
+  EXPECT_EQ(clipped[0], 22500);
+  EXPECT_EQ(clipped[1], -22500);
+  const float nan = std::nanf("");
+  int16_t one = 7;
+  EXPECT_FALSE(ConvertBlock(&nan, &one, 1, 32700));
+  EXPECT_EQ(one, 0);
+}
+
+}  // namespace
+}  // namespace boomforge
