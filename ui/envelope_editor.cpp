@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 
 #include "ui/envelope_geometry.h"
 #include "ui/envelope_text.h"
@@ -55,7 +56,10 @@ struct EnvelopeEditor::Impl {
 
   EnvelopeEditor& self_;
   Program& program_;
-  EnvelopeView* view_ = nullptr;
+  // The widgets belong to mainform and may outlive the editor.
+  QPointer<EnvelopeView> view_;
+  QPointer<EnvelopeStepper> sel_;
+  QPointer<EnvelopeStepper> range_;
 
   int DisplayRangeIndex_ = kStartupRangeIndex;
   Drag drag_;  // DragPoint, DragMinTime, DragMaxTime
@@ -171,7 +175,7 @@ EnvelopeEditor::EnvelopeEditor(Program& program, PopMenu& menus, QWidget* mainfo
     SelectEnvelope(impl_->EnvelopeStep_);
   };
   sel->doubleClicked = [this] { SelectEnvelope(impl_->EnvelopeStep_); };
-  imgEnvSel = sel;
+  imgEnvSel = d.sel_ = sel;
 
   auto* range = new EnvelopeStepper(mainform);
   range->setObjectName("imgEnvRange");
@@ -181,7 +185,7 @@ EnvelopeEditor::EnvelopeEditor(Program& program, PopMenu& menus, QWidget* mainfo
     StepDisplayRange(impl_->RangeStep_);
   };
   range->doubleClicked = [this] { StepDisplayRange(impl_->RangeStep_); };
-  imgEnvRange = range;
+  imgEnvRange = d.range_ = range;
 
   openWaveMenu = [&menus](QPoint at) { menus.Track(PopMenu::kWave, at); };
   if (menus.mnuCopy)
@@ -204,7 +208,18 @@ EnvelopeEditor::EnvelopeEditor(Program& program, PopMenu& menus, QWidget* mainfo
   ShowEnvelopeTitle(program.CurrentEnvelope);
 }
 
-EnvelopeEditor::~EnvelopeEditor() = default;
+EnvelopeEditor::~EnvelopeEditor() {
+  Impl& d = *impl_;
+  if (d.view_) {
+    d.view_->paintInner = nullptr;
+    d.view_->pressed = d.view_->moved = d.view_->released = nullptr;
+  }
+  for (EnvelopeStepper* stepper : {d.sel_.data(), d.range_.data()}) {
+    if (!stepper) continue;
+    stepper->pressed = nullptr;
+    stepper->doubleClicked = nullptr;
+  }
+}
 
 void EnvelopeEditor::SetGreyScheme(bool grey) {
   for (size_t e = 0; e < kEnvelopeColours.size(); ++e)
@@ -229,7 +244,7 @@ void EnvelopeEditor::DrawEnvelope(int e, bool current) {
     p.setPen(d.EnvelopeColours_[static_cast<size_t>(e)]);
     d.DrawRow(p, d.program_.envelopes.Row(e), false);
   }
-  d.view_->update();
+  if (d.view_) d.view_->update();
 }
 
 void EnvelopeEditor::SelectEnvelope(int n) {
