@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "model/envelope.h"
+#include "model/sound_file.h"
+#include "model/sound_parameters.h"
+
+namespace boomforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class RenderCli : public testing::Test {
+ protected:
+  RenderCli() {
+    static int counter = 0;
+    dir_ = fs::temp_directory_path() /
+           ("boomforge-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  ~RenderCli() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  CliRun Start(const std::string& args) {
+    const fs::path out = dir_ / "stdout.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    const std::string command = std::string("\"") + BOOMFORGE_STAGE_DIR + "/boomforge-render\" " +
+                                args + " >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
+    CliRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadText(out);
+    run.err = ReadText(err);
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+  }
+
+  // A sound file of the start-up sound with one change.
+  fs::path WriteSound(const std::string& name, void (*change)(SoundParameters&) = nullptr) {
+    SoundParameters p;
+    EnvelopeTable envelopes;
+    SetStartupEnvelopes(envelopes);
+    if (change) change(p);
+    const fs::path path = dir_ / name;
+    EXPECT_TRUE(SaveSoundFile(path.string(), p, envelopes));
+    return path;
+  }
+
+  static std::string Quote(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+  fs::path dir_;
+};
+
+TEST_F(RenderCli, VersionHelpAndUsageErrors) {
+  const CliRun version = Start("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("1.2.0"), std::string::npos);
+  const CliRun help = Start("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+  for (const char* args : {"", "--bogus a.bf", "-o", "-o x.wav a.bf b.bf", "--force a.bf",
+                           "--kit dir a.bf"}) {
+    const CliRun r = Start(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find("Usage:"), std::string::npos) << args;
+  }
+}
+
+TEST_F(RenderCli, RendersEachFileBesideItKeepingTheStem) {
+  const fs::path kick = WriteSound("Kick1.bf");
+  const fs::path snare = WriteSound("SNARE.BF");
+  const CliRun r = Start(Quote(kick) + " " + Quote(snare));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fs::file_size(dir_ / "Kick1.wav"), 44u + 2u * 10800u);
+  EXPECT_TRUE(fs::exists(dir_ / "SNARE.wav"));
+}
+
+TEST_F(RenderCli, RandomGeneratorRunsOnFromFileToFile) {
+  const fs::path a = WriteSound("a.bf");
+  const fs::path b = WriteSound("b.bf");
+  ASSERT_EQ(Start(Quote(a) + " " + Quote(b)).status, 0);
+  EXPECT_NE(ReadText(dir_ / "a.wav"), ReadText(dir_ / "b.wav"));
+  const std::string first = ReadText(dir_ / "a.wav");
+  ASSERT_EQ(Start(Quote(b)).status, 0);
+  EXPECT_EQ(ReadText(dir_ / "b.wav"), first);
+}
+
+TEST_F(RenderCli, OutputOptionChoosesThePath) {
+  const fs::path kick = WriteSound("kick.bf");
+  const CliRun r = Start("-o " + Quote(dir_ / "other.wav") + " " + Quote(kick));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "other.wav"));
+  EXPECT_FALSE(fs::exists(dir_ / "kick.wav"));
+}
+
+TEST_F(RenderCli, RefusedAndFailingFilesAreReportedAndTheRunGoesOn) {
+  const fs::path junk = dir_ / "junk.bf";
+  std::ofstream(junk) << "[General]\nVersion=Something else\n";
+  const fs::path bad = WriteSound("bad.bf", [](SoundParameters& p) { p.txtTF1 = "C"; });
+  const fs::path good = WriteSound("good.bf");
+  const CliRun r = Start(Quote(junk) + " " + Quote(bad) + " " + Quote(good));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not a Boomforge sound file: " + junk.string()), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Can't open working file!"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"C\""), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "junk.wav"));
+  EXPECT_FALSE(fs::exists(dir_ / "bad.wav"));
+  EXPECT_TRUE(fs::exists(dir_ / "good.wav"));
+  EXPECT_EQ(Start(Quote(dir_ / "missing.bf")).status, 1);
+}
+
+TEST_F(RenderCli, KitRendersOnlySoundsWithoutWavUnlessForced) {
+  const fs::path kit = dir_ / "ROCK";
+  fs::create_directories(kit);
+  SoundParameters p;
+  EnvelopeTable envelopes;
+  SetStartupEnvelopes(envelopes);
+  ASSERT_TRUE(SaveSoundFile((kit / "Kick.bf").string(), p, envelopes));
+  ASSERT_TRUE(SaveSoundFile((kit / "Snare.bf").string(), p, envelopes));
+  std::ofstream(kit / "Snare.wav") << "keep me";
+
+  const CliRun r = Start("--kit " + Quote(kit));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("[1/2] Kick.wav"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[2/2] Snare.wav"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadText(kit / "Snare.wav"), "keep me");
+  EXPECT_EQ(fs::file_size(kit / "Kick.wav"), 44u + 2u * 10800u);
+
+  EXPECT_EQ(Start("--kit " + Quote(kit) + " --force").status, 0);
+  EXPECT_EQ(fs::file_size(kit / "Snare.wav"), 44u + 2u * 10800u);
+
+  EXPECT_EQ(Start("--kit " + Quote(dir_ / "NOKIT")).status, 1);
+}
+
+}  // namespace
+}  // namespace boomforge
