@@ -1,1 +1,22 @@
-int main() { return 0; }
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+#include "platform/program_dir.h"
+#include "ui/display_texts.h"
+#include "ui/mainform.h"
+#include "ui/program.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  boomforge::Program program;
+  program.programDir = boomforge::ProgramDirectory(argc > 0 ? argv[0] : "");
+
+  // The whole command line is one path, so an unquoted path with blanks still works.
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  boomforge::MainForm mainform(program);
+  mainform.show();
+  mainform.StartUp(boomforge::CommandLineText(words));
+  return app.exec();
+}

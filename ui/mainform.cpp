@@ -1,1 +1,589 @@
-namespace boomforge {}
+#include "ui/mainform.h"
+
+#include <exception>
+#include <numeric>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "model/envelope.h"
+#include "model/sound_file.h"
+#include "platform/audio_output.h"
+#include "platform/colour_depth.h"
+#include "platform/temp_path.h"
+#include "synth/render.h"
+#include "ui/display_texts.h"
+#include "ui/envelope_editor.h"
+#include "ui/layout_table.h"
+#include "ui/pictures.h"
+#include "ui/pop_menu.h"
+#include "ui/shape_widget.h"
+#include "ui/widget_factory.h"
+
+namespace boomforge {
+
+namespace {
+
+QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string Name(std::string_view base, int index) {
+  return std::string(base) + "(" + std::to_string(index) + ")";
+}
+
+// Index of an indexed control name such as "chkOn(3)" with base "chkOn", else -1.
+int IndexOf(std::string_view control, std::string_view base) {
+  if (control.size() < base.size() + 3 || control.substr(0, base.size()) != base ||
+      control[base.size()] != '(' || control.back() != ')')
+    return -1;
+  const std::string_view digits = control.substr(base.size() + 1, control.size() - base.size() - 2);
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+int ShiftState(Qt::KeyboardModifiers modifiers) {
+  return (modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0) |
+         (modifiers.testFlag(Qt::ControlModifier) ? 2 : 0) |
+         (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
+}
+
+constexpr std::array<std::string_view, 5> kListControls{"comOW1", "comOW2", "comOMethod", "comDB",
+                                                        "comDF"};
+
+}  // namespace
+
+void SectionCheckBox::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton)
+    QCheckBox::mousePressEvent(event);
+  else
+    event->accept();
+}
+
+void SectionCheckBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton)
+    QCheckBox::mouseReleaseEvent(event);
+  else
+    event->accept();
+  emit released(event->button());
+}
+
+MainForm::MainForm(Program& program, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      program_(program),
+      audio_(std::make_unique<AudioOutput>()) {
+  setObjectName("mainform");
+  setWindowTitle(Utf8(kStartCaption));
+  setWindowIcon(WindowIcon());
+  SetBackground(this, layout::kLightGrey);
+  setFixedSize(layout::Pixels(layout::kClientWidth), layout::Pixels(layout::kClientHeight));
+  move(layout::Pixels(layout::kScreenLeft), layout::Pixels(layout::kScreenTop));
+
+  reportError = [this](const QString& text) {
+    QMessageBox::warning(this, windowTitle(), text);
+  };
+  showMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+
+  CreateControls();
+  popMenu = new PopMenu(this);
+  editor_ = std::make_unique<EnvelopeEditor>(program_, *popMenu, this);
+  editor_->markChanged = [this](int section) { MarkChanged(section); };
+  controls_["envbox"] = editor_->envbox;
+  controls_["envlab"] = editor_->envlab;
+  controls_["txtEnvRange"] = editor_->txtEnvRange;
+  controls_["imgEnvSel"] = editor_->imgEnvSel;
+  controls_["imgEnvRange"] = editor_->imgEnvRange;
+  BindControls();
+  SetTabOrder();
+  ShowSound();
+  butPlay->setFocus();
+  qApp->installEventFilter(this);
+}
+
+MainForm::~MainForm() { qApp->removeEventFilter(this); }
+
+template <typename T>
+T* MainForm::Named(std::string_view name) const {
+  return qobject_cast<T*>(Control(name));
+}
+
+QWidget* MainForm::Control(std::string_view name) const {
+  const auto it = controls_.find(name);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void MainForm::CreateControls() {
+  auto add = [this](std::string_view name, QWidget* widget) {
+    controls_.emplace(std::string(name), widget);
+  };
+  for (const layout::Panel& p : layout::MainPanels()) {
+    auto* panel = new ShapeWidget(this, ColourFromBgr(p.colour), ColourFromBgr(p.border));
+    panel->setObjectName(Utf8(p.name));
+    panel->setGeometry(PixelRect(p.left, p.top, p.width, p.height));
+    Shape1.at(static_cast<size_t>(IndexOf(p.name, "Shape1"))) = panel;
+    add(p.name, panel);
+  }
+  for (const layout::Line& l : layout::MainLines()) {
+    auto* line = new ShapeWidget(this, ColourFromBgr(l.colour), QColor());
+    line->setObjectName(Utf8(l.name));
+    line->setGeometry(PixelRect(l));
+    add(l.name, line);
+  }
+  for (const layout::Control& c : layout::MainControls()) {
+    QWidget* widget = nullptr;
+    if (const int i = IndexOf(c.name, "chkOn"); i >= 0) {
+      auto* box = new SectionCheckBox(CaptionText(c), this);
+      SetUpControl(c, box);
+      chkOn.at(static_cast<size_t>(i)) = box;
+      connect(box, &SectionCheckBox::released, this,
+              [this, i](Qt::MouseButton button) { SectionBoxReleased(i, button); });
+      widget = box;
+    } else {
+      widget = CreateControl(c, this);
+    }
+    add(c.name, widget);
+  }
+  for (int i = 0; i < kLevelCount; ++i) {
+    sliLev.at(static_cast<size_t>(i)) = Named<QScrollBar>(Name("sliLev", i));
+    txtLev.at(static_cast<size_t>(i)) = Named<QLabel>(Name("txtLev", i));
+  }
+  sliTDroop = Named<QScrollBar>("sliTDroop");
+  sliNSlope = Named<QScrollBar>("sliNSlope");
+  sliNdF = Named<QScrollBar>("sliNdF");
+  sliNdF2 = Named<QScrollBar>("sliNdF2");
+  sliDist = Named<QScrollBar>("sliDist");
+  sliOParam = Named<QScrollBar>("sliOParam");
+  comment = Named<QLineEdit>("comment");
+  kitList = Named<QComboBox>("kitList");
+  fileList = Named<QListWidget>("fileList");
+  chkOTrack1 = Named<QCheckBox>("chkOTrack1");
+  chkOTrack2 = Named<QCheckBox>("chkOTrack2");
+  chkOFilter = Named<QCheckBox>("chkOFilter");
+  MasterFilter = Named<QCheckBox>("MasterFilter");
+  Label1 = Named<QLabel>("Label1");
+  Label4 = Named<QLabel>("Label4");
+  txtOParam = Named<QLabel>("txtOParam");
+  txtDist = Named<QLabel>("txtDist");
+  warning = Named<QLabel>("warning");
+  butPlay = Named<QPushButton>("butPlay");
+  butLoad = Named<QPushButton>("butLoad");
+  butSave = Named<QPushButton>("butSave");
+  butHelp = Named<QPushButton>("butHelp");
+  butExit = Named<QPushButton>("butExit");
+  nothing = Named<QPushButton>("nothing");
+
+  // Read-outs fit their widest text, not only their text at start.
+  for (QLabel* level : txtLev) FitFont(level, {Utf8(LevelReadout(1)), Utf8(LevelReadout(2))});
+  FitFont(Label1, {"Linear", "Slow", "Exp", "Fast"});
+  FitFont(Label4, {"Pink", "Blush", "White", "Azure", "Cyan"});
+  FitFont(txtOParam, {"Balance", "Drive"});
+  FitFont(txtDist, {Utf8(DistortionText(60))});
+
+  warning->setPixmap(WarningPixmap());
+  warning->hide();
+  butPlay->setDefault(true);
+  fileList->setSortingEnabled(false);  // the kit lists its entries in the list's order
+  fileList->setSelectionMode(QAbstractItemView::SingleSelection);
+  comment->installEventFilter(this);
+  fileList->viewport()->installEventFilter(this);
+
+  connect(butPlay, &QPushButton::clicked, this, &MainForm::PlayClicked);
+  connect(butLoad, &QPushButton::clicked, this, &MainForm::LoadClicked);
+  connect(butSave, &QPushButton::clicked, this, &MainForm::SaveClicked);
+  connect(butHelp, &QPushButton::clicked, this, &MainForm::HelpClicked);
+  connect(butExit, &QPushButton::clicked, this, &MainForm::ExitClicked);
+  connect(kitList, &QComboBox::currentIndexChanged, this, &MainForm::KitChosen);
+  connect(fileList, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0) EntryChosen(row);
+  });
+  connect(fileList, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { EntryChosen(fileList->row(item)); });
+}
+
+void MainForm::BindControls() {
+  for (const ParameterInfo& info : ParameterTable()) {
+    if (info.kind == ParamKind::Envelope) continue;
+    QWidget* widget = Control(info.control);
+    if (!widget) continue;
+    bindings_.push_back({&info, widget});
+    const ParameterInfo* row = &info;
+    SoundParameters& sound = program_.sound;
+    switch (info.kind) {
+      case ParamKind::Tick:
+        connect(static_cast<QCheckBox*>(widget), &QCheckBox::toggled, this,
+                [this, row, &sound](bool checked) {
+                  row->intField(sound) = checked ? 1 : 0;
+                  ControlChanged(*row);
+                });
+        break;
+      case ParamKind::Scroll: {
+        auto* bar = static_cast<QScrollBar*>(widget);
+        bar->setRange(info.minimum, info.maximum);
+        bar->setSingleStep(info.smallStep);
+        bar->setPageStep(info.largeStep);
+        connect(bar, &QScrollBar::valueChanged, this, [this, row, &sound](int value) {
+          row->intField(sound) = value;
+          ControlChanged(*row);
+        });
+        break;
+      }
+      case ParamKind::List:
+        connect(static_cast<QComboBox*>(widget), &QComboBox::currentIndexChanged, this,
+                [this, row, &sound](int index) {
+                  if (index < 0) return;  // the list was emptied
+                  row->intField(sound) = index;
+                  ControlChanged(*row);
+                });
+        break;
+      case ParamKind::Text:
+        connect(static_cast<QLineEdit*>(widget), &QLineEdit::textChanged, this,
+                [this, row, &sound](const QString& text) {
+                  row->textField(sound) = text.toStdString();
+                  ControlChanged(*row);
+                });
+        break;
+      case ParamKind::Envelope: break;
+    }
+  }
+}
+
+void MainForm::SetTabOrder() {
+  QWidget* previous = nullptr;
+  for (const std::string_view name : layout::MainTabOrder()) {
+    QWidget* widget = Control(name);
+    widget->setFocusPolicy(Qt::StrongFocus);
+    if (previous) setTabOrder(previous, widget);
+    previous = widget;
+  }
+  // In the order, but Tab passes them by.
+  butLoad->setFocusPolicy(Qt::ClickFocus);
+  butSave->setFocusPolicy(Qt::ClickFocus);
+}
+
+void MainForm::ShowControl(const Binding& b) {
+  const ParameterInfo& info = *b.info;
+  const QSignalBlocker blocker(b.widget);
+  switch (info.kind) {
+    case ParamKind::Tick:
+      static_cast<QCheckBox*>(b.widget)->setChecked(info.IntValue(program_.sound) != 0);
+      break;
+    case ParamKind::Scroll:
+      static_cast<QScrollBar*>(b.widget)->setValue(info.IntValue(program_.sound));
+      break;
+    case ParamKind::List:
+      static_cast<QComboBox*>(b.widget)->setCurrentIndex(info.IntValue(program_.sound));
+      break;
+    case ParamKind::Text:
+      static_cast<QLineEdit*>(b.widget)->setText(Utf8(info.TextValue(program_.sound)));
+      break;
+    case ParamKind::Envelope: break;
+  }
+}
+
+void MainForm::ShowSound() {
+  for (const Binding& b : bindings_) {
+    ShowControl(b);
+    ControlChanged(*b.info);
+  }
+}
+
+void MainForm::ShowRewrittenTexts() {
+  for (const Binding& b : bindings_) {
+    if (b.info->kind != ParamKind::Text) continue;
+    auto* box = static_cast<QLineEdit*>(b.widget);
+    const QString text = Utf8(b.info->TextValue(program_.sound));
+    if (box->text() == text) continue;
+    const QSignalBlocker blocker(box);
+    box->setText(text);
+  }
+}
+
+// The change handling of each control, after its field has been written.
+void MainForm::ControlChanged(const ParameterInfo& info) {
+  const SoundParameters& sound = program_.sound;
+  const std::string_view control = info.control;
+  if (const int i = IndexOf(control, "chkOn"); i >= 0) return SectionBoxClicked(i);
+  if (const int i = IndexOf(control, "sliLev"); i >= 0) {
+    txtLev.at(static_cast<size_t>(i))->setText(Utf8(LevelReadout(sound.sliLev.at(static_cast<size_t>(i)))));
+    return MarkChanged(i);
+  }
+  if (control == "sliTDroop") {
+    Label1->setText(Utf8(DroopName(sound.sliTDroop)));
+    return MarkChanged(kSectionTone);
+  }
+  if (control == "sliNSlope") {
+    MarkChanged(kSectionNoise);
+    Label4->setText(Utf8(NoiseColourName(sound.sliNSlope)));
+    return;
+  }
+  if (control == "sliDist") {
+    txtDist->setText(Utf8(DistortionText(sound.sliDist)));
+    return MarkChanged(kSectionDistortion);
+  }
+  if (control == "comOMethod") return MethodChanged();
+  if (control == "chkOFilter") {
+    MarkChanged(kSectionOvertones);
+    if (sound.chkOFilter != 0) editor_->SelectEnvelope(105);
+    return;
+  }
+  if (control == "MasterFilter") return MasterFilterClicked();
+  if (info.marksChanged) MarkChanged(info.section);
+}
+
+void MainForm::MarkChanged(int section) {
+  const bool whole = section < 0 || section >= kSectionCount;
+  if (whole || program_.sound.chkOn.at(static_cast<size_t>(section)) != 0) {
+    warning->hide();
+    program_.engine.WavUpToDate = false;
+  }
+}
+
+void MainForm::SetPlayEnabled() {
+  const auto& on = program_.sound.chkOn;
+  const int sources = std::accumulate(on.begin(), on.begin() + kLevelCount, 0);
+  butPlay->setEnabled(sources != 0 && !rendering_);
+}
+
+void MainForm::SectionBoxClicked(int i) {
+  MarkChanged(kSectionWhole);
+  SetPlayEnabled();
+  if (i == kSectionTone) {
+    const bool tone = program_.sound.chkOn[kSectionTone] != 0;
+    chkOTrack1->setEnabled(tone);
+    chkOTrack2->setEnabled(tone);
+  }
+}
+
+void MainForm::SectionBoxReleased(int i, Qt::MouseButton button) {
+  if (i >= kSectionDistortion) return;
+  if (program_.sound.chkOn.at(static_cast<size_t>(i)) != 0 || button != Qt::LeftButton)
+    editor_->SelectEnvelope(100 + i);
+}
+
+void MainForm::MasterFilterClicked() {
+  MarkChanged(kSectionWhole);
+  if (program_.sound.MasterFilter != 0) {
+    chkOFilter->setEnabled(false);
+    editor_->SelectEnvelope(105);
+  } else {
+    chkOFilter->setEnabled(true);
+  }
+}
+
+void MainForm::MethodChanged() {
+  MarkChanged(kSectionOvertones);
+  txtOParam->setText(Utf8(OvertoneParamName(program_.sound.comOMethod)));
+  editor_->ShowEnvelopeTitle(program_.CurrentEnvelope);
+  editor_->DrawAllEnvelopes();
+  editor_->DrawEnvelope(program_.CurrentEnvelope, true);
+}
+
+void MainForm::FillLists() {
+  for (const std::string_view name : kListControls) {
+    auto* list = Named<QComboBox>(name);
+    const ParameterInfo* info = FindControl(name);
+    {
+      const QSignalBlocker blocker(list);
+      list->clear();
+      for (const std::string_view text : info->listTexts) list->addItem(Utf8(text));
+      list->setCurrentIndex(-1);
+    }
+    QStringList texts;
+    for (const std::string_view text : info->listTexts) texts << Utf8(text);
+    FitFont(list, texts);
+    list->setCurrentIndex(0);  // raises the list's selection handling
+  }
+}
+
+void MainForm::ApplyColourScheme(bool grey) {
+  if (grey) {
+    for (ShapeWidget* panel : Shape1) panel->SetFill(ColourFromBgr(layout::kLightGrey));
+    for (const layout::Control& c : layout::MainControls())
+      if (c.tinted) SetBackground(Control(c.name), layout::kLightGrey);
+  }
+  editor_->SetGreyScheme(grey);
+}
+
+void MainForm::StartUp(const std::string& commandLine) {
+  // Each step reports its own failure and start-up goes on.
+  auto step = [this](const auto& run) {
+    try {
+      run();
+    } catch (const std::exception& e) {
+      if (reportError) reportError(QString::fromUtf8(e.what()));
+    }
+  };
+  step([this] {
+    rememberedSize_ = size();
+    setFixedSize(rememberedSize_);
+  });
+  step([this] { ApplyColourScheme(UsesGreyScheme(DisplayColourCount())); });
+  step([this] {
+    SetStartupEnvelopes(program_.envelopes);
+    program_.CurrentEnvelope = kEnvTone;
+    editor_->DrawAllEnvelopes();
+  });
+  step([this] { FillLists(); });
+  step([this] { FillKitList(); });
+  step([this] { program_.TempWavPath = MakeTempPath(program_.programDir).string(); });
+  if (!commandLine.empty()) {
+    step([this, &commandLine] {
+      LoadSound(commandLine);
+      editor_->DrawAllEnvelopes();
+    });
+  }
+}
+
+bool MainForm::LoadSound(const std::string& path) {
+  if (!LoadSoundFile(path, program_.sound, program_.envelopes)) {
+    warning->show();
+    setWindowTitle(Utf8(kAppTitle));
+    return false;
+  }
+  ShowSound();
+  setWindowTitle(Utf8(LoadedCaption(path)));
+  return true;
+}
+
+void MainForm::FillKitList() {
+  {
+    const QSignalBlocker blocker(kitList);
+    kitList->clear();
+    for (const std::string& kit : ListKits(program_.programDir))
+      kitList->addItem(Utf8(KitDisplayName(kit)));
+  }
+  kitList->setCurrentIndex(kitList->count() > 0 ? 0 : -1);
+  program_.KitsListed = true;
+  FillFileList();
+}
+
+std::optional<std::filesystem::path> MainForm::CurrentKitDir() const {
+  if (kitList->currentIndex() < 0) return std::nullopt;
+  return ResolveKit(program_.programDir, kitList->currentText().toStdString());
+}
+
+void MainForm::FillFileList() {
+  const QSignalBlocker blocker(fileList);
+  fileList->clear();
+  entries_.clear();
+  const auto kitDir = CurrentKitDir();
+  if (!kitDir) return;
+  entries_ = ListKitEntries(*kitDir);
+  for (const KitEntry& entry : entries_) fileList->addItem(Utf8(entry.display));
+}
+
+void MainForm::KitChosen(int) {
+  if (!program_.KitsListed) return;
+  try {
+    FillFileList();
+  } catch (const std::exception&) {
+    // The refill ends quietly; the list keeps what it has.
+  }
+}
+
+void MainForm::EntryChosen(int row) {
+  if (row < 0 || row >= static_cast<int>(entries_.size())) return;
+  const KitEntry& entry = entries_[static_cast<size_t>(row)];
+  butLoad->setEnabled(!entry.wavOnly);
+  const auto kitDir = CurrentKitDir();
+  if (kitDir && !entry.wavFile.empty()) audio_->Play(*kitDir / entry.wavFile);
+}
+
+bool MainForm::FunctionKey(int key, Qt::KeyboardModifiers modifiers) {
+  if (key < Qt::Key_F1 || key > Qt::Key_F12) return false;
+  const int entry = FunctionKeyEntry(112 + (key - Qt::Key_F1), ShiftState(modifiers));
+  fileList->setCurrentRow(-1);
+  fileList->clearSelection();
+  if (entry < fileList->count()) fileList->setCurrentRow(entry);
+  return true;
+}
+
+void MainForm::FileListReleased(QPoint pointer) {
+  const auto kitDir = CurrentKitDir();
+  popMenu->mnuDeleteWAVs->setText(
+      Utf8("Delete WAVs (" + (kitDir ? KitWavSize(*kitDir) : std::string("0k")) + ")"));
+  // The frame's corner plus the list's place plus the pointer, nudged as the menu expects.
+  const QPoint at = frameGeometry().topLeft() + fileList->pos() + pointer + QPoint(-3, 10);
+  popMenu->Track(PopMenu::kMain, at);
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (FunctionKey(key->key(), key->modifiers())) return true;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        key->modifiers() == Qt::NoModifier) {
+      // Enter presses the focused button, else the default button.
+      auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+      QPushButton* target = focused && focused->window() == this ? focused : butPlay;
+      if (target->isEnabled()) target->click();
+      return true;
+    }
+  }
+  if (watched == comment && type == QEvent::FocusIn) {
+    comment->setCursorPosition(0);
+    comment->setSelection(0, static_cast<int>(comment->text().size()));
+  }
+  if (watched == fileList->viewport() && type == QEvent::MouseButtonRelease) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton) {
+      FileListReleased(mouse->position().toPoint());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainForm::PlayClicked() {
+  warning->hide();
+  if (!program_.engine.WavUpToDate) {
+    rendering_ = true;
+    SetPlayEnabled();
+    const QString caption = windowTitle();
+    RenderHooks hooks;
+    hooks.progress = [this](const std::string& text) { setWindowTitle(Utf8(text)); };
+    hooks.pumpEvents = [] { QApplication::processEvents(); };
+    const RenderResult result = RenderSound(program_.sound, program_.envelopes, program_.engine,
+                                            program_.TempWavPath, hooks);
+    ShowRewrittenTexts();
+    setWindowTitle(caption);
+    audio_->Stop();
+    rendering_ = false;
+    SetPlayEnabled();
+    if (!result.prepared && showMessage) showMessage(Utf8(result.message));
+  }
+  if (!program_.engine.WavUpToDate || !audio_->Play(program_.TempWavPath)) warning->show();
+}
+
+void MainForm::LoadClicked() {
+  const int row = fileList->currentRow();
+  const auto kitDir = CurrentKitDir();
+  if (row < 0 || row >= static_cast<int>(entries_.size()) || !kitDir) return;
+  const KitEntry& entry = entries_[static_cast<size_t>(row)];
+  LoadSound((*kitDir / (entry.soundFile.empty() ? entry.name + ".bf" : entry.soundFile)).string());
+  MarkChanged(kSectionWhole);
+  editor_->DrawAllEnvelopes();
+}
+
+void MainForm::SaveClicked() {}
+
+void MainForm::HelpClicked() {}
+
+void MainForm::ExitClicked() { close(); }
+
+}  // namespace boomforge

@@ -1,0 +1,57 @@
+#include "ui/display_texts.h"
+
+#include "model/sound_file.h"
+#include "model/sound_parameters.h"
+#include "ui/envelope_text.h"
+
+namespace boomforge {
+
+std::string LevelReadout(int sliderValue) {
+  return LevelText(static_cast<double>(sliderValue) * sliderValue);
+}
+
+std::string DistortionText(int sliderValue) { return std::to_string(-sliderValue) + " dB"; }
+
+std::string NoiseColourName(int slope) {
+  if (slope < -80) return "Pink";
+  if (slope < -20) return "Blush";
+  if (slope < 20) return "White";
+  if (slope < 80) return "Azure";
+  return "Cyan";
+}
+
+std::string DroopName(int droop) {
+  if (droop < 2) return "Linear";
+  if (droop < 25) return "Slow";
+  if (droop < 66) return "Exp";
+  return "Fast";
+}
+
+std::string OvertoneParamName(int method) { return method == 0 ? "Balance" : "Drive"; }
+
+std::string LoadedCaption(std::string_view path) {
+  return SoundTitle(path) + " - " + std::string(kAppTitle);
+}
+
+int FunctionKeyEntry(int keyCode, int shiftState) {
+  constexpr int kF1 = 112;
+  constexpr int kF12 = 123;
+  if (keyCode < kF1 || keyCode > kF12) return -1;
+  return (keyCode - kF1) + 12 * shiftState;
+}
+
+std::string CommandLineText(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += arguments[i];
+  }
+  return text;
+}
+
+bool IsNameCharacter(char32_t code) {
+  return (code >= U'0' && code <= U'9') || (code >= U'a' && code <= U'z') ||
+         (code >= U'A' && code <= U'Z') || code == U'_' || code == U'-' || code == 8;
+}
+
+}  // namespace boomforge

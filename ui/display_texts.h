@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace boomforge {
+
+inline constexpr std::string_view kStartCaption = "Boomforge - Additive Thumpwright v1.2";
+
+// txtLev(i): the slider works on the square root of the amplitude.
+std::string LevelReadout(int sliderValue);
+// txtDist: the negated clipping gain, "0 dB" .. "-60 dB".
+std::string DistortionText(int sliderValue);
+// Label4 from sliNSlope (-100..100).
+std::string NoiseColourName(int slope);
+// Label1 from sliTDroop (0..100).
+std::string DroopName(int droop);
+// txtOParam: what sliOParam controls under the overtone method (list index).
+std::string OvertoneParamName(int method);
+
+// Caption after a load: "ROCK Kick1 - Thumpwright"; a refused file leaves the application title.
+std::string LoadedCaption(std::string_view path);
+
+// fileList entry chosen by a function key: key code 112..123 (F1..F12) and
+// shift state (Shift 1, Ctrl 2, Alt 4); -1 for any other key.
+int FunctionKeyEntry(int keyCode, int shiftState);
+
+// The whole command line after the program name, its words joined by one blank.
+std::string CommandLineText(const std::vector<std::string>& arguments);
+
+// Characters the name dialog lets through: letters, digits, "_", "-" and backspace.
+bool IsNameCharacter(char32_t code);
+inline constexpr int kNameLength = 8;
+
+}  // namespace boomforge

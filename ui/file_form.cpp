@@ -1,0 +1,113 @@
+#include "ui/file_form.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "ui/display_texts.h"
+#include "ui/widget_factory.h"
+
+namespace boomforge {
+
+namespace {
+
+// Keys that move the caret or leave the box pass; typed text passes only when every character may.
+bool KeyPasses(const QKeyEvent& key) {
+  if (key.matches(QKeySequence::Paste)) return false;
+  switch (key.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return true;
+    default: break;
+  }
+  const QString text = key.text();
+  if (text.isEmpty()) return true;
+  for (const char32_t code : text.toUcs4())
+    if (!IsNameCharacter(code)) return false;
+  return true;
+}
+
+}  // namespace
+
+FileForm::FileForm(QWidget* mainform) : QDialog(mainform) {
+  setObjectName("fileform");
+  setWindowTitle(QStringLiteral("Save As..."));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setFixedSize(layout::Pixels(layout::kFileFormWidth), layout::Pixels(layout::kFileFormHeight));
+  SetBackground(this, layout::kLightGrey);
+
+  const auto controls = layout::FileFormControls();
+  txt = static_cast<QLineEdit*>(CreateControl(controls[0], this));
+  Command1 = static_cast<QPushButton*>(CreateControl(controls[1], this));
+  Command2 = static_cast<QPushButton*>(CreateControl(controls[2], this));
+  Command1->setDefault(true);
+  setTabOrder(txt, Command1);
+  setTabOrder(Command1, Command2);
+
+  // Nothing reaches txt but typed name characters: no paste by menu, mouse or drop.
+  txt->setContextMenuPolicy(Qt::NoContextMenu);
+  txt->setAcceptDrops(false);
+  txt->installEventFilter(this);
+
+  connect(Command1, &QPushButton::clicked, this, &FileForm::Accept);
+  connect(Command2, &QPushButton::clicked, this, &FileForm::reject);
+
+  if (mainform) {
+    const QRect main = mainform->frameGeometry();
+    move(main.left() + static_cast<int>(0.08 * main.width()),
+         main.top() + static_cast<int>(0.6 * main.height()));
+  }
+  txt->setFocus();
+}
+
+void FileForm::SetSuggestedName(const QString& name) {
+  txt->setText(name);
+  txt->setCursorPosition(0);
+  txt->cursorForward(true, static_cast<int>(name.size()));  // Shift+End from the start
+}
+
+bool FileForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == txt) {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (!KeyPasses(*static_cast<QKeyEvent*>(event))) return true;
+        break;
+      case QEvent::ShortcutOverride:
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+          event->accept();
+          return true;
+        }
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) return true;
+        break;
+      case QEvent::InputMethod:
+        return true;
+      default: break;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void FileForm::Accept() {
+  saveAsName_ = txt->text().left(kNameLength);
+  accept();
+}
+
+QString RunFileForm(QWidget* mainform, const QString& suggested, const QString& caption) {
+  FileForm form(mainform);
+  form.setWindowTitle(caption);
+  form.SetSuggestedName(suggested);
+  form.exec();
+  return form.SaveAsName();
+}
+
+}  // namespace boomforge
