@@ -1,0 +1,195 @@
+#include "kits/generation.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kits/kit_directory.h"
+
+namespace boomforge {
+namespace {
+namespace fs = std::filesystem;
+
+// A short sound: the tone alone, 100 samples of envelope.
+std::string SoundText(const std::string& comment, const std::string& version = "Boomforge v1.0") {
+  return "[General]\nVersion=" + version + "\nComment=" + comment +
+         "\n[Tone]\nOn=1\nEnvelope=0,100 100,0\n";
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class GenerationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "boomforge-gen-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    kit_ = pattern;
+    SetStartupEnvelopes(envelopes_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(kit_, ec);
+  }
+
+  void Write(const std::string& file, const std::string& text) {
+    std::ofstream(kit_ / file, std::ios::binary) << text;
+  }
+  void AddSound(const std::string& file, const std::string& comment) {
+    Write(file, SoundText(comment));
+  }
+  bool IsWav(const std::string& file) const {
+    const std::string bytes = ReadAll(kit_ / file);
+    return bytes.size() > 44 && bytes.compare(0, 4, "RIFF") == 0;
+  }
+  GenerationSummary Run(const GenerationHooks& hooks = {}, bool force = false) {
+    return GenerateKitWavs(kit_, p_, envelopes_, state_, hooks, force);
+  }
+
+  fs::path kit_;
+  SoundParameters p_;
+  EnvelopeTable envelopes_;
+  EngineState state_;
+};
+
+TEST_F(GenerationTest, CancelDuringTheThirdSoundFinishesItAndALaterRunRendersTheRest) {
+  for (const char* name : {"a", "b", "c", "d", "e"}) AddSound(std::string(name) + ".bf", name);
+
+  bool cancel = false;
+  std::vector<std::string> started;
+  std::vector<std::pair<int, int>> done;
+  GenerationHooks hooks;
+  hooks.cancelRequested = [&] { return cancel; };
+  hooks.entryStarted = [&](int k, int n, const std::string& wav) {
+    started.push_back(std::to_string(k) + "/" + std::to_string(n) + " " + wav);
+    if (k == 3) cancel = true;  // Cancel pressed while the third renders
+  };
+  hooks.entryDone = [&](int k, int n) { done.emplace_back(k, n); };
+
+  const GenerationSummary first = Run(hooks);
+  EXPECT_TRUE(first.cancelled);
+  EXPECT_EQ(first.soundEntries, 5);
+  EXPECT_EQ(first.rendered, 3);
+  EXPECT_EQ(started, (std::vector<std::string>{"1/5 A.wav", "2/5 B.wav", "3/5 C.wav"}));
+  EXPECT_EQ(done, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}}));
+  EXPECT_TRUE(IsWav("A.wav"));
+  EXPECT_TRUE(IsWav("B.wav"));
+  EXPECT_TRUE(IsWav("C.wav"));
+  EXPECT_FALSE(fs::exists(kit_ / "D.wav"));
+  EXPECT_FALSE(fs::exists(kit_ / "E.wav"));
+  EXPECT_EQ(p_.comment, "c");  // the window holds the last rendered sound
+
+  const std::string earlierC = ReadAll(kit_ / "C.wav");
+  cancel = false;
+  started.clear();
+  hooks.entryStarted = [&](int k, int n, const std::string& wav) {
+    started.push_back(std::to_string(k) + "/" + std::to_string(n) + " " + wav);
+  };
+  const GenerationSummary second = Run(hooks);
+  EXPECT_FALSE(second.cancelled);
+  EXPECT_EQ(second.rendered, 2);
+  EXPECT_EQ(started.size(), 5u);  // every sound entry is shown, rendered or not
+  EXPECT_TRUE(IsWav("D.wav"));
+  EXPECT_TRUE(IsWav("E.wav"));
+  EXPECT_EQ(ReadAll(kit_ / "C.wav"), earlierC);
+  EXPECT_EQ(p_.comment, "e");
+}
+
+TEST_F(GenerationTest, AKitWithoutSoundsRendersNothingAndCallsNoHook) {
+  Write("SNARE.WAV", "x");
+  int calls = 0;
+  GenerationHooks hooks;
+  hooks.cancelRequested = [&] { ++calls; return false; };
+  hooks.entryStarted = [&](int, int, const std::string&) { ++calls; };
+  hooks.entryDone = [&](int, int) { ++calls; };
+  state_.WavUpToDate = true;
+  const SoundParameters before = p_;
+
+  const GenerationSummary summary = Run(hooks);
+  EXPECT_EQ(summary.soundEntries, 0);
+  EXPECT_EQ(summary.rendered, 0);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(p_, before);
+  EXPECT_TRUE(state_.WavUpToDate);
+  EXPECT_EQ(ReadAll(kit_ / "SNARE.WAV"), "x");
+
+  fs::remove(kit_ / "SNARE.WAV");
+  EXPECT_EQ(Run(hooks).soundEntries, 0);
+}
+
+TEST_F(GenerationTest, ARefusedSoundFileIsSkippedAndGetsNoWav) {
+  AddSound("a.bf", "a");
+  Write("b.bf", SoundText("b", "Boomforge v2.0"));
+  AddSound("c.bf", "c");
+  std::vector<fs::path> refused;
+  GenerationHooks hooks;
+  hooks.refused = [&](const fs::path& file) { refused.push_back(file); };
+
+  const GenerationSummary summary = Run(hooks);
+  EXPECT_EQ(refused, (std::vector<fs::path>{kit_ / "b.bf"}));
+  EXPECT_EQ(summary.rendered, 2);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_TRUE(IsWav("A.wav"));
+  EXPECT_FALSE(fs::exists(kit_ / "B.wav"));  // not a copy of sound a under b's name
+  EXPECT_TRUE(IsWav("C.wav"));
+  EXPECT_EQ(p_.comment, "c");
+}
+
+TEST_F(GenerationTest, ExistingWavsOfAnyCaseAreLeftAloneUnlessForced) {
+  AddSound("KICK.BF", "kick");
+  AddSound("snare.bf", "snare");
+  Write("kick.WAV", "keep");
+  Write("Snare.wav", "keep too");
+  state_.WavUpToDate = true;
+  int started = 0;
+  GenerationHooks hooks;
+  hooks.entryStarted = [&](int, int, const std::string&) { ++started; };
+
+  const GenerationSummary summary = Run(hooks);
+  EXPECT_EQ(summary.rendered, 0);
+  EXPECT_EQ(started, 2);
+  EXPECT_EQ(ReadAll(kit_ / "kick.WAV"), "keep");
+  EXPECT_EQ(ReadAll(kit_ / "Snare.wav"), "keep too");
+  EXPECT_FALSE(fs::exists(kit_ / "Kick.wav"));
+  EXPECT_TRUE(state_.WavUpToDate);  // nothing rendered: the flag stays
+
+  const GenerationSummary forced = Run(hooks, true);
+  EXPECT_EQ(forced.rendered, 2);
+  EXPECT_TRUE(IsWav("kick.WAV"));  // rendered over the name on disk
+  EXPECT_TRUE(IsWav("Snare.wav"));
+  EXPECT_FALSE(fs::exists(kit_ / "Kick.wav"));
+}
+
+TEST_F(GenerationTest, WavUpToDateIsClearedAfterARunThatRendered) {
+  AddSound("a.bf", "a");
+  state_.WavUpToDate = true;
+  EXPECT_EQ(Run().rendered, 1);
+  EXPECT_FALSE(state_.WavUpToDate);
+}
+
+TEST_F(GenerationTest, AFailedRenderIsReportedAndTheRunGoesOn) {
+  AddSound("a.bf", "a");
+  AddSound("b.bf", "b");
+  fs::create_directory(kit_ / "A.wav");  // in the way of the render
+  std::vector<fs::path> failedWavs;
+  GenerationHooks hooks;
+  hooks.renderFailed = [&](const fs::path& wav, const RenderResult& result) {
+    failedWavs.push_back(wav);
+    EXPECT_FALSE(result.ok);
+  };
+
+  const GenerationSummary summary = Run(hooks);
+  EXPECT_EQ(failedWavs, (std::vector<fs::path>{kit_ / "A.wav"}));
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_TRUE(fs::is_directory(kit_ / "A.wav"));
+  EXPECT_TRUE(IsWav("B.wav"));
+}
+
+}  // namespace
+}  // namespace boomforge
