@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "qt_app.h"
 #include "ui/envelope_geometry.h"
 #include "ui/pop_menu.h"
 #include "ui/program.h"
@@ -20,14 +21,6 @@ namespace boomforge {
 void PrintTo(const EnvelopePoint& p, std::ostream* os) { *os << "(" << p.time << ", " << p.level << ")"; }
 
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "envelope_editor_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
 
 void Send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button,
           Qt::MouseButtons buttons) {
@@ -78,7 +71,6 @@ class EnvelopeEditorTest : public ::testing::Test {
     return false;
   }
 
-  QApplication& app_ = App();  // before the widgets
   Program program_;
   QWidget mainform_;
   PopMenu menus_{&mainform_};
@@ -244,7 +236,6 @@ TEST_F(EnvelopeEditorTest, BackgroundShowsSectionsThatAreOnInTheirColours) {
 }
 
 TEST(EnvelopeEditorStartupTest, RepaintDrawsTheCurrentEnvelopeOnceKitsAreListed) {
-  App();
   Program program;
   SetStartupEnvelopes(program.envelopes);
   QWidget mainform;
