@@ -1,6 +1,11 @@
 #include "platform/temp_path.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 #include "platform/program_dir.h"
@@ -25,6 +30,26 @@ bool CreateOrEmpty(const fs::path& path) {
   return !out.fail();
 }
 
+// A directory of the system's temporary directory that only this user can
+// write: a fixed, predictable name there could be a link planted by another
+// user, so the directory must be ours, not a link, and closed to others.
+bool IsPrivateDirectory(const fs::path& dir) {
+  struct stat info {};
+  if (::lstat(dir.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+fs::path PrivateTempDirectory(const fs::path& systemTemp) {
+  const fs::path own = systemTemp / ("boomforge-" + std::to_string(::geteuid()));
+  ::mkdir(own.c_str(), 0700);
+  if (IsPrivateDirectory(own)) return own;
+
+  // The usual name is taken by something we do not trust: make a fresh one.
+  std::string pattern = (systemTemp / "boomforge-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) != nullptr) return pattern;
+  return own;
+}
+
 }  // namespace
 
 fs::path MakeTempPath(const fs::path& programDir) {
@@ -34,7 +59,7 @@ fs::path MakeTempPath(const fs::path& programDir) {
   std::error_code ec;
   fs::path systemTemp = fs::temp_directory_path(ec);
   if (ec) systemTemp = "/tmp";
-  return systemTemp / kTempWavName;
+  return PrivateTempDirectory(systemTemp) / kTempWavName;
 }
 
 }  // namespace boomforge

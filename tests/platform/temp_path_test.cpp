@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -34,6 +36,9 @@ class TempPathTest : public ::testing::Test {
     fs::permissions(root_ / "program", fs::perms::owner_all, ec);
     fs::remove_all(root_, ec);
   }
+  fs::path PrivateFallback() const {
+    return root_ / "systemp" / ("boomforge-" + std::to_string(::geteuid())) / "BoomFrg~.tmp";
+  }
   fs::path root_;
   std::string oldTmpDir_;
   bool hadTmpDir_ = false;
@@ -55,16 +60,37 @@ TEST_F(TempPathTest, CreatesTheFileInTheProgramDirectory) {
 
 TEST_F(TempPathTest, FallsBackToTheSystemTemporaryDirectoryWhenReadOnly) {
   fs::permissions(root_ / "program", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(MakeTempPath(root_ / "program"), root_ / "systemp" / "BoomFrg~.tmp");
+  EXPECT_EQ(MakeTempPath(root_ / "program"), PrivateFallback());
   EXPECT_FALSE(fs::exists(root_ / "program" / "BoomFrg~.tmp"));
 }
 
 TEST_F(TempPathTest, FallsBackWhenTheProgramDirectoryCannotTakeTheFile) {
-  EXPECT_EQ(MakeTempPath(root_ / "missing"), root_ / "systemp" / "BoomFrg~.tmp");
+  EXPECT_EQ(MakeTempPath(root_ / "missing"), PrivateFallback());
   EXPECT_FALSE(fs::exists(root_ / "missing"));
 
   fs::create_directory(root_ / "program" / "BoomFrg~.tmp");  // a directory in the way
-  EXPECT_EQ(MakeTempPath(root_ / "program"), root_ / "systemp" / "BoomFrg~.tmp");
+  EXPECT_EQ(MakeTempPath(root_ / "program"), PrivateFallback());
+}
+
+TEST_F(TempPathTest, FallbackDirectoryIsPrivateToTheUser) {
+  fs::permissions(root_ / "program", fs::perms::owner_read | fs::perms::owner_exec);
+  const fs::path dir = MakeTempPath(root_ / "program").parent_path();
+  struct stat info {};
+  ASSERT_EQ(::lstat(dir.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST_F(TempPathTest, FallbackNeverGoesThroughAPlantedLink) {
+  const fs::path victim = root_ / "victim";
+  fs::create_directory(victim);
+  fs::create_directory_symlink(victim, PrivateFallback().parent_path());
+  fs::permissions(root_ / "program", fs::perms::owner_read | fs::perms::owner_exec);
+
+  const fs::path temp = MakeTempPath(root_ / "program");
+  EXPECT_NE(temp.parent_path(), PrivateFallback().parent_path());
+  EXPECT_NE(fs::canonical(temp.parent_path()), fs::canonical(victim));
+  EXPECT_EQ(temp.filename(), "BoomFrg~.tmp");
 }
 
 }  // namespace
