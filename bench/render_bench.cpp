@@ -1,0 +1,117 @@
+// Render speed in seconds of audio per CPU second ("realtime" counter), the
+// way a user renders: whole sounds written to WAV files.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "kits/generation.h"
+#include "model/envelope.h"
+#include "model/sound_file.h"
+#include "model/sound_parameters.h"
+#include "synth/render.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace boomforge;
+
+fs::path ScratchDir(const std::string& name) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("boomforge-bench-" + std::to_string(::getpid()) + "-" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Every section on, master filter moving, distortion at 12 bit and 11 kHz, two seconds.
+void SetUpEverySection(SoundParameters& p, EnvelopeTable& e) {
+  p.chkOn = {1, 1, 1, 1, 1, 1};
+  p.sliLev = {150, 90, 120, 80, 80};
+  p.sliTDroop = 25;
+  p.sliNSlope = -40;
+  p.comOMethod = 1;
+  p.comOW2 = 2;
+  p.chkOTrack1 = 1;
+  p.MasterFilter = 1;
+  p.sliDist = 12;
+  p.comDB = 2;
+  p.comDF = 1;
+  for (int i = 1; i <= 6; ++i) ParseEnvelope(e, i, "0,100 20000,60 60000,30 86000,0");
+  ParseEnvelope(e, 7, "0,100 10000,20 40000,90 86000,40");
+}
+
+void RunRenders(benchmark::State& bench, const SoundParameters& sound, const EnvelopeTable& envelopes) {
+  const fs::path dir = ScratchDir("render");
+  const std::string path = (dir / "render.wav").string();
+  EngineState engine;
+  double seconds = 0;
+  for (auto _ : bench) {
+    SoundParameters p = sound;
+    const RenderResult r = RenderSound(p, envelopes, engine, path);
+    if (!r.ok) bench.SkipWithError(r.reason.c_str());
+    seconds += static_cast<double>(fs::file_size(path) - 44) / 2 / 44100;
+  }
+  bench.counters["realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+  fs::remove_all(dir);
+}
+
+void BM_StartupSound(benchmark::State& bench) {
+  SoundParameters p;
+  EnvelopeTable e;
+  SetStartupEnvelopes(e);
+  RunRenders(bench, p, e);
+}
+BENCHMARK(BM_StartupSound)->Unit(benchmark::kMillisecond);
+
+void BM_EverySectionTwoSeconds(benchmark::State& bench) {
+  SoundParameters p;
+  EnvelopeTable e;
+  SetStartupEnvelopes(e);
+  SetUpEverySection(p, e);
+  RunRenders(bench, p, e);
+}
+BENCHMARK(BM_EverySectionTwoSeconds)->Unit(benchmark::kMillisecond);
+
+// 32 varied sounds, rendered by the generation plan; wall time per kit.
+void BM_KitOf32Sounds(benchmark::State& bench) {
+  const fs::path kit = ScratchDir("kit");
+  for (int i = 0; i < 32; ++i) {
+    SoundParameters p;
+    EnvelopeTable e;
+    SetStartupEnvelopes(e);
+    p.chkOn = {1, i % 2, i % 3 == 0, i % 4 == 1, i % 5 == 2, i % 6 == 3};
+    p.sliTDroop = (i * 7) % 60;
+    p.sliNSlope = (i * 13) % 200 - 100;
+    p.comOMethod = i % 3;
+    p.comOW1 = i % 5;
+    p.comOW2 = (i + 2) % 5;
+    p.MasterFilter = i % 4 == 0;
+    p.chkOFilter = i % 4 == 2;
+    p.chkHPF = i % 8 == 0;
+    p.comDB = i % 8;
+    p.comDF = (i / 2) % 8;
+    p.MasterLength = std::to_string(60 + 10 * (i % 10));
+    const std::string end = std::to_string(4000 + 1500 * (i % 12));
+    for (int k = 1; k <= 6; ++k) ParseEnvelope(e, k, "0,100 2000,40 " + end + ",0");
+    ParseEnvelope(e, 7, "0,100 3000,30 " + end + ",80");
+    SaveSoundFile((kit / ("Sound" + std::to_string(i) + ".bf")).string(), p, e);
+  }
+  for (auto _ : bench) {
+    SoundParameters p;
+    EnvelopeTable e;
+    SetStartupEnvelopes(e);
+    EngineState engine;
+    const GenerationSummary s = GenerateKitWavs(kit, p, e, engine, {}, true);
+    if (s.rendered != 32 || s.failed != 0) bench.SkipWithError("kit did not render");
+  }
+  fs::remove_all(kit);
+}
+BENCHMARK(BM_KitOf32Sounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
