@@ -96,7 +96,9 @@ struct EnvelopeEditor::Impl {
 
   void Paint(QPainter& p) {
     p.drawPixmap(0, 0, background_);
-    const int e = liveEnvelope_ != 0 ? liveEnvelope_ : program_.KitsListed ? program_.CurrentEnvelope : 0;
+    // A repaint draws the current envelope once the kits are listed.
+    int e = liveEnvelope_;
+    if (e == 0 && program_.KitsListed) e = program_.CurrentEnvelope;
     if (e < 1 || e > kEnvelopeCount) return;
     p.setPen(Qt::black);
     p.setBrush(Qt::NoBrush);
@@ -144,7 +146,8 @@ struct EnvelopeEditor::Impl {
     if (event.button() != Qt::RightButton) return;
     const ViewPoint at = PixelToView(inner.x(), inner.y(), ScaleWidth());
     const QPoint corner = view_->mapToGlobal(QPoint(0, 0));
-    const ScreenPoint menu = WaveMenuPosition(corner.x(), corner.y(), at.time, at.level, ScaleWidth());
+    const ScreenPoint menu =
+        WaveMenuPosition(corner.x(), corner.y(), at.time, at.level, ScaleWidth());
     if (self_.openWaveMenu) self_.openWaveMenu(QPoint(menu.x, menu.y));
   }
 };

@@ -18,7 +18,9 @@
 
 namespace boomforge {
 
-void PrintTo(const EnvelopePoint& p, std::ostream* os) { *os << "(" << p.time << ", " << p.level << ")"; }
+void PrintTo(const EnvelopePoint& p, std::ostream* os) {
+  *os << "(" << p.time << ", " << p.level << ")";
+}
 
 namespace {
 

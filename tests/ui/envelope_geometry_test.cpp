@@ -7,7 +7,9 @@
 
 namespace boomforge {
 
-void PrintTo(const EnvelopePoint& p, std::ostream* os) { *os << "(" << p.time << ", " << p.level << ")"; }
+void PrintTo(const EnvelopePoint& p, std::ostream* os) {
+  *os << "(" << p.time << ", " << p.level << ")";
+}
 
 namespace {
 
@@ -43,7 +45,8 @@ TEST_F(EnvelopePressTest, LeftClickBetweenPointsInsertsUnclampedAndDragsIt) {
   const PressResult r = PressEnvelope(row_, 2000, 101.5, true, kWidth);
   EXPECT_TRUE(r.inserted);
   EXPECT_FALSE(r.refused);
-  EXPECT_EQ(Points(row_), (std::vector<EnvelopePoint>{{0, 100}, {1000, 10}, {2000, 101.5}, {3000, 0}}));
+  EXPECT_EQ(Points(row_),
+            (std::vector<EnvelopePoint>{{0, 100}, {1000, 10}, {2000, 101.5}, {3000, 0}}));
   EXPECT_EQ(row_[5].time, 7777) << "slots after the end mark keep their contents";
   EXPECT_EQ(r.drag.point, 2);
   EXPECT_EQ(r.drag.minTime, 1000);
