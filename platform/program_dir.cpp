@@ -30,9 +30,79 @@ fs::path ExecutableDirectory(const char* argv0) {
 }
 
 fs::path ProgramDirectory(const char* argv0) {
-  const char* home = std::getenv(kHomeVariable);
-  if (home != nullptr && *home != '\0') return fs::path(home);
-  return ExecutableDirectory(argv0);
+  const auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  ProgramDirectoryInputs inputs;
+  inputs.boomforgeHome = variable(kHomeVariable);
+  if (!inputs.boomforgeHome.empty()) return fs::path(inputs.boomforgeHome);
+  inputs.exeDir = ExecutableDirectory(argv0);
+  inputs.xdgDataHome = variable("XDG_DATA_HOME");
+  inputs.home = variable("HOME");
+  return ResolveProgramDirectory(inputs);
+}
+
+fs::path InstalledDataDirectory(const fs::path& exeDir) {
+  std::error_code ec;
+  if (exeDir.filename() != "bin") return {};
+  const fs::path data = exeDir.parent_path() / "share" / "boomforge";
+  return fs::is_directory(data, ec) ? data : fs::path();
+}
+
+fs::path UserProgramDirectory(const ProgramDirectoryInputs& inputs) {
+  // A relative XDG_DATA_HOME is invalid and ignored.
+  if (!inputs.xdgDataHome.empty() && fs::path(inputs.xdgDataHome).is_absolute()) {
+    return fs::path(inputs.xdgDataHome) / "boomforge";
+  }
+  return fs::path(inputs.home) / ".local" / "share" / "boomforge";
+}
+
+fs::path ResolveProgramDirectory(const ProgramDirectoryInputs& inputs) {
+  if (!inputs.boomforgeHome.empty()) return fs::path(inputs.boomforgeHome);
+
+  // An installed copy never uses its bin directory: every folder there would
+  // be taken for a kit.
+  const fs::path installed = InstalledDataDirectory(inputs.exeDir);
+  if (installed.empty() && DirectoryWritable(inputs.exeDir)) return inputs.exeDir;
+  if (inputs.home.empty() && inputs.xdgDataHome.empty()) return inputs.exeDir;
+
+  const fs::path user = UserProgramDirectory(inputs);
+  const fs::path factoryKits = installed.empty() ? inputs.exeDir : installed / "kits";
+  return PrepareUserProgramDirectory(user, factoryKits) ? user : inputs.exeDir;
+}
+
+bool PrepareUserProgramDirectory(const fs::path& dir, const fs::path& factoryKits) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir, ec)) return false;
+
+  for (const auto& kit : fs::directory_iterator(factoryKits, ec)) {
+    std::error_code kitError;
+    if (!kit.is_directory(kitError)) continue;
+    const fs::path target = dir / kit.path().filename();
+    fs::create_directory(target, kitError);
+    for (const auto& file : fs::directory_iterator(kit.path(), kitError)) {
+      std::error_code fileError;
+      if (!file.is_regular_file(fileError)) continue;
+      // skip_existing: a file the user already has is never replaced.
+      fs::copy_file(file.path(), target / file.path().filename(),
+                    fs::copy_options::skip_existing, fileError);
+    }
+  }
+  return true;
+}
+
+fs::path ManualPath(const fs::path& programDir, const fs::path& exeDir) {
+  std::error_code ec;
+  const fs::path own = programDir / kManualName;
+  if (fs::is_regular_file(own, ec)) return own;
+  const fs::path installed = InstalledDataDirectory(exeDir);
+  if (!installed.empty() && fs::is_regular_file(installed / kManualName, ec)) {
+    return installed / kManualName;
+  }
+  return own;
 }
 
 bool DirectoryWritable(const fs::path& dir) {

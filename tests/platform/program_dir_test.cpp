@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace boomforge {
@@ -55,6 +57,76 @@ TEST_F(ProgramDirTest, DirectoryWritable) {
     std::fclose(f);
   }
   EXPECT_FALSE(DirectoryWritable(root_ / "file"));
+}
+
+}  // namespace
+}  // namespace boomforge
+
+namespace boomforge {
+namespace {
+namespace fs = std::filesystem;
+
+class InstalledCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "boomforge-installed-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "prefix" / "bin");
+    fs::create_directories(root_ / "prefix" / "share" / "boomforge" / "kits" / "analog");
+    Write(root_ / "prefix" / "share" / "boomforge" / "kits" / "analog" / "kick.bf", "factory");
+    Write(root_ / "prefix" / "share" / "boomforge" / "boomfrg.html", "manual");
+    inputs_.exeDir = root_ / "prefix" / "bin";
+    inputs_.home = (root_ / "home").string();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(root_ / "portable", fs::perms::owner_all, ec);
+    fs::remove_all(root_, ec);
+  }
+  static void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path root_;
+  ProgramDirectoryInputs inputs_;
+};
+
+TEST_F(InstalledCopyTest, UsesTheUserDataDirectoryWithTheFactoryKits) {
+  const fs::path dir = ResolveProgramDirectory(inputs_);
+  EXPECT_EQ(dir, root_ / "home" / ".local" / "share" / "boomforge");
+  EXPECT_EQ(Read(dir / "analog" / "kick.bf"), "factory");
+  EXPECT_EQ(ManualPath(dir, inputs_.exeDir), root_ / "prefix" / "share" / "boomforge" / "boomfrg.html");
+
+  inputs_.xdgDataHome = (root_ / "xdg").string();
+  EXPECT_EQ(ResolveProgramDirectory(inputs_), root_ / "xdg" / "boomforge");
+  inputs_.boomforgeHome = (root_ / "mine").string();  // still wins
+  EXPECT_EQ(ResolveProgramDirectory(inputs_), root_ / "mine");
+}
+
+TEST_F(InstalledCopyTest, FactoryKitsAreGivenOnlyOnFirstStartAndNeverReplaceUserFiles) {
+  const fs::path dir = ResolveProgramDirectory(inputs_);
+  fs::remove(dir / "analog" / "kick.bf");
+  EXPECT_EQ(ResolveProgramDirectory(inputs_), dir);
+  EXPECT_FALSE(fs::exists(dir / "analog" / "kick.bf"));  // a deleted sound stays deleted
+
+  Write(dir / "analog" / "kick.bf", "edited by the user");
+  EXPECT_TRUE(PrepareUserProgramDirectory(dir, root_ / "prefix" / "share" / "boomforge" / "kits"));
+  EXPECT_EQ(Read(dir / "analog" / "kick.bf"), "edited by the user");
+}
+
+TEST_F(InstalledCopyTest, PortableFolderStaysItsOwnProgramDirectoryUnlessReadOnly) {
+  const fs::path portable = root_ / "portable";
+  fs::create_directories(portable / "rock");
+  Write(portable / "rock" / "snare.bf", "portable");
+  inputs_.exeDir = portable;
+  EXPECT_EQ(ResolveProgramDirectory(inputs_), portable);
+
+  fs::permissions(portable, fs::perms::owner_read | fs::perms::owner_exec);
+  const fs::path dir = ResolveProgramDirectory(inputs_);
+  EXPECT_EQ(dir, root_ / "home" / ".local" / "share" / "boomforge");
+  EXPECT_EQ(Read(dir / "rock" / "snare.bf"), "portable");
 }
 
 }  // namespace
