@@ -164,15 +164,20 @@ TEST_P(FactorySoundTest, RendersAnAudibleUnclippedSound) {
   }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<FactorySound>& info) {
-  std::string name = info.param.kit + "_" + info.param.name;
+// Test names hold only letters, digits and "_".
+std::string TestNameOf(std::string name) {
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Factory, FactorySoundTest, ::testing::ValuesIn(FactorySounds()), CaseName);
+std::string SoundCaseName(const ::testing::TestParamInfo<FactorySound>& param) {
+  return TestNameOf(param.param.kit + "_" + param.param.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(factory, FactorySoundTest, ::testing::ValuesIn(FactorySounds()),
+                         SoundCaseName);
 
 bool IsKitFileName(const std::string& name) {
   return !name.empty() && name.size() <= kMaxNameLength &&
@@ -181,25 +186,36 @@ bool IsKitFileName(const std::string& name) {
          });
 }
 
-TEST(FactoryKits, EachKitHoldsTenToSixteenSoundsWithShortLowerCaseNames) {
-  int kits = 0;
-  for (const fs::path& kit : SortedEntries(FactoryKitsDir())) {
-    if (!fs::is_directory(kit)) continue;
-    ++kits;
-    const std::string kitName = kit.filename().string();
-    EXPECT_TRUE(IsKitFileName(kitName)) << kitName;
-    int sounds = 0;
-    for (const fs::path& file : SortedEntries(kit)) {
-      EXPECT_EQ(file.extension().string(), ".bf") << "only sound files ship in a kit: " << file;
-      if (file.extension() != ".bf") continue;
-      ++sounds;
-      EXPECT_TRUE(IsKitFileName(file.stem().string())) << file;
-    }
-    EXPECT_GE(sounds, kMinSoundsPerKit) << kitName;
-    EXPECT_LE(sounds, kMaxSoundsPerKit) << kitName;
+std::vector<fs::path> FactoryKits() {
+  std::vector<fs::path> kits;
+  for (const fs::path& entry : SortedEntries(FactoryKitsDir())) {
+    if (fs::is_directory(entry)) kits.push_back(entry);
   }
-  EXPECT_GE(kits, 3);
+  return kits;
 }
+
+class FactoryKitTest : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(FactoryKitTest, HoldsTenToSixteenSoundsWithShortLowerCaseNames) {
+  const fs::path& kit = GetParam();
+  EXPECT_TRUE(IsKitFileName(kit.filename().string())) << kit;
+  int sounds = 0;
+  for (const fs::path& file : SortedEntries(kit)) {
+    EXPECT_EQ(file.extension().string(), ".bf") << "only sound files ship in a kit: " << file;
+    if (file.extension() != ".bf") continue;
+    ++sounds;
+    EXPECT_TRUE(IsKitFileName(file.stem().string())) << file;
+  }
+  EXPECT_GE(sounds, kMinSoundsPerKit) << kit;
+  EXPECT_LE(sounds, kMaxSoundsPerKit) << kit;
+  EXPECT_GE(FactoryKits().size(), 3u) << "the program ships with at least three kits";
+}
+
+std::string KitCaseName(const ::testing::TestParamInfo<fs::path>& param) {
+  return TestNameOf(param.param.filename().string());
+}
+
+INSTANTIATE_TEST_SUITE_P(factory, FactoryKitTest, ::testing::ValuesIn(FactoryKits()), KitCaseName);
 
 }  // namespace
 }  // namespace boomforge
