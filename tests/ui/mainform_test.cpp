@@ -1,0 +1,613 @@
+#include "ui/mainform.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include "tests/ui/qt_app.h"
+#include "ui/display_texts.h"
+#include "ui/envelope_editor.h"
+#include "ui/layout_table.h"
+#include "ui/pictures.h"
+#include "ui/shape_widget.h"
+#include "ui/widget_factory.h"
+
+namespace boomforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("boomforge_ui_" + std::to_string(random()));
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// A sound whose every read-out differs from the start-up one.
+constexpr const char* kLoudSound =
+    "[General]\nVersion=Boomforge v1.0\nComment=test sound\nFilter=1\n"
+    "[Tone]\nOn=1\nLevel=1\nDroop=70\n"
+    "[Noise]\nOn=0\nLevel=181\nSlope=-90\n"
+    "[Overtones]\nOn=1\nLevel=128\nMethod=1\n"
+    "[NoiseBand]\nOn=0\nLevel=64\n"
+    "[NoiseBand2]\nOn=0\nLevel=2\n"
+    "[Distortion]\nOn=1\nClipping=12\n";
+
+// Records the entries chosen instead of playing them.
+class RecordingForm : public MainForm {
+ public:
+  using MainForm::MainForm;
+  std::vector<int> chosen;
+
+ protected:
+  void EntryChosen(int row) override { chosen.push_back(row); }
+};
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("BOOMFORGE_COLOURS", "16777216", 1);
+    fs::create_directories(home_.path() / "rock");
+    WriteFile(home_.path() / "rock" / "kick.bf", kLoudSound);
+    WriteFile(home_.path() / "rock" / "snare.bf", kLoudSound);
+    program_.programDir = home_.path();
+  }
+
+  RecordingForm& Open(const std::string& commandLine = "") {
+    form_ = std::make_unique<RecordingForm>(program_);
+    form_->reportError = [this](const QString& text) { errors_.push_back(text.toStdString()); };
+    form_->StartUp(commandLine);
+    return *form_;
+  }
+
+  template <typename T>
+  T* Get(std::string_view name) {
+    auto* widget = qobject_cast<T*>(form_->Control(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+  }
+
+  void Click(QWidget* target, Qt::MouseButton button) {
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+  }
+
+  TempDir home_;
+  Program program_;
+  std::unique_ptr<RecordingForm> form_;
+  std::vector<std::string> errors_;
+};
+
+QRect TwipsRect(int left, int top, int width, int height) {
+  return QRect(layout::Pixels(left), layout::Pixels(top), layout::Pixels(width),
+               layout::Pixels(height));
+}
+
+TEST_F(MainFormTest, WindowHasItsCaptionFixedClientSizeAndNoMaximiseButton) {
+  MainForm& form = Open();
+  EXPECT_EQ(form.windowTitle().toStdString(), "Boomforge - Additive Thumpwright v1.2");
+  EXPECT_EQ(form.size(), QSize(498, 440));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  form.resize(600, 500);
+  EXPECT_EQ(form.size(), QSize(498, 440));
+  EXPECT_EQ(form.palette().color(QPalette::Window), QColor(192, 192, 192));
+  EXPECT_TRUE(errors_.empty());
+}
+
+struct ScrollCase {
+  const char* name;
+  int left, top, width, height, minimum, maximum, large, small, value;
+};
+
+TEST_F(MainFormTest, ScrollBarsHaveTheirPlaceRangeStepsAndStartValue) {
+  Open();
+  const ScrollCase cases[] = {
+      {"sliLev(0)", 1890, 2355, 1995, 255, 1, 181, 9, 1, 128},
+      {"sliLev(1)", 4755, 390, 1995, 255, 1, 181, 9, 1, 128},
+      {"sliLev(2)", 1890, 4110, 1995, 255, 1, 181, 9, 1, 128},
+      {"sliLev(3)", 4755, 1425, 1995, 255, 1, 181, 9, 1, 128},
+      {"sliLev(4)", 4755, 2820, 1995, 255, 1, 181, 9, 1, 128},
+      {"sliTDroop", 1890, 3015, 1995, 255, 0, 100, 10, 1, 0},
+      {"sliNSlope", 4755, 690, 2000, 255, -100, 100, 10, 2, 0},
+      {"sliNdF", 4755, 2085, 2000, 255, 0, 100, 10, 1, 50},
+      {"sliNdF2", 4755, 3480, 2000, 255, 0, 100, 10, 1, 50},
+      {"sliDist", 4755, 4215, 2000, 255, 0, 60, 10, 1, 0},
+      {"sliOParam", 1890, 5715, 1995, 255, 0, 100, 10, 1, 50},
+  };
+  for (const ScrollCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* bar = Get<QScrollBar>(c.name);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+    EXPECT_EQ(bar->geometry(), TwipsRect(c.left, c.top, c.width, c.height));
+    EXPECT_EQ(bar->minimum(), c.minimum);
+    EXPECT_EQ(bar->maximum(), c.maximum);
+    EXPECT_EQ(bar->pageStep(), c.large);
+    EXPECT_EQ(bar->singleStep(), c.small);
+    EXPECT_EQ(bar->value(), c.value);
+  }
+}
+
+struct TextCase {
+  const char* name;
+  int left, top, width, height;
+  const char* text;
+};
+
+TEST_F(MainFormTest, TextBoxesHaveTheirPlaceAndStartText) {
+  Open();
+  const TextCase cases[] = {
+      {"txtTF1", 1890, 2670, 780, 285, "200"},      {"txtTF2", 3120, 2670, 765, 285, "120"},
+      {"txtTPhase", 1890, 3330, 780, 285, "0"},     {"txtOF1", 1890, 4770, 780, 285, "200"},
+      {"txtOF2", 3105, 4770, 780, 285, "125"},      {"txtNF", 4755, 1740, 765, 285, "630"},
+      {"txtNF2", 4755, 3135, 765, 285, "3150"},     {"MasterTune", 5790, 5115, 720, 285, "0.00"},
+      {"MasterLength", 5790, 5460, 720, 285, "100.0"}, {"comment", 405, 6300, 4815, 285, ""},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* box = Get<QLineEdit>(c.name);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->geometry(), TwipsRect(c.left, c.top, c.width, c.height));
+    EXPECT_EQ(box->text().toStdString(), c.text);
+    EXPECT_FALSE(box->font().bold() && std::string(c.name) != "comment");
+  }
+  EXPECT_FALSE(Get<QLineEdit>("comment")->hasFrame());
+  EXPECT_TRUE(Get<QLineEdit>("comment")->font().bold());
+  EXPECT_EQ(Get<QLineEdit>("txtTF1")->palette().color(QPalette::Base), QColor(255, 255, 255));
+}
+
+struct CheckCase {
+  const char* name;
+  const char* caption;
+  int blanks, left, top, width, height;
+  bool checked;
+  QColor back;
+};
+
+TEST_F(MainFormTest, CheckBoxesHaveTheirCaptionPlaceStateAndPanelColour) {
+  Open();
+  const CheckCase cases[] = {
+      {"chkOn(0)", "Tone", 27, 1920, 2100, 1980, 270, true, QColor(0xC8, 0xC0, 0xB8)},
+      {"chkOn(1)", "Noise", 26, 4785, 135, 1995, 270, true, QColor(0xB0, 0xC0, 0xB0)},
+      {"chkOn(2)", "Overtones", 17, 1920, 3855, 1995, 270, false, QColor(0xB0, 0xC0, 0xC0)},
+      {"chkOn(3)", "Noise Band 1", 11, 4785, 1170, 1995, 270, false, QColor(0xC0, 0xB0, 0xC0)},
+      {"chkOn(4)", "Noise Band 2", 11, 4785, 2565, 1995, 270, false, QColor(0xC0, 0xB0, 0xC0)},
+      {"chkOn(5)", "Distortion", 19, 4785, 3945, 1995, 255, false, QColor(0xB8, 0xB8, 0xB8)},
+      {"chkOTrack1", "&tracking", 7, 1890, 5100, 1185, 195, false, QColor(0xB0, 0xC0, 0xC0)},
+      {"chkOTrack2", "&tracking", 7, 3105, 5100, 1185, 195, false, QColor(0xB0, 0xC0, 0xC0)},
+      {"chkOFilter", "&Filter", 5, 3705, 5400, 840, 210, false, QColor(0xB0, 0xC0, 0xC0)},
+      {"chkHPF", "&High pass", 0, 5280, 5775, 975, 210, false, QColor(0xB8, 0xB8, 0xB8)},
+      {"MasterFilter", "&Filter", 4, 6330, 5775, 750, 210, false, QColor(0xB8, 0xB8, 0xB8)},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* box = Get<QCheckBox>(c.name);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), std::string(c.caption) + std::string(c.blanks, ' '));
+    EXPECT_EQ(box->geometry(), TwipsRect(c.left, c.top, c.width, c.height));
+    EXPECT_EQ(box->isChecked(), c.checked);
+    EXPECT_EQ(box->palette().color(QPalette::Window), c.back);
+    EXPECT_TRUE(box->font().bold());
+  }
+  const QFont section = Get<QCheckBox>("chkOn(0)")->font();
+  EXPECT_DOUBLE_EQ(section.pointSizeF(), 9.75);
+  EXPECT_TRUE(section.underline());
+  EXPECT_DOUBLE_EQ(Get<QCheckBox>("chkHPF")->font().pointSizeF(), 8.25);
+}
+
+TEST_F(MainFormTest, ListsHoldTheirItemsWithTheFirstChosen) {
+  Open();
+  const std::vector<std::pair<const char*, QStringList>> cases{
+      {"comOW1", {"Sine", "Sine²", "Tri", "Saw", "Square"}},
+      {"comOW2", {"Sine", "Sine²", "Tri", "Saw", "Square"}},
+      {"comOMethod", {"Add (A + B)", "Freq Mod (B > A)", "Ring Mod (A x B)"}},
+      {"comDB", {"[none]", "14 bit", "12 bit", "10 bit", " 8 bit", " 6 bit", " 4 bit", " 2 bit"}},
+      {"comDF", {"[none]", "11 kHz", " 7 kHz", " 5 kHz", " 4 kHz", " 3 kHz", " 2 kHz", " 1 kHz"}},
+  };
+  for (const auto& [name, items] : cases) {
+    SCOPED_TRACE(name);
+    auto* list = Get<QComboBox>(name);
+    ASSERT_NE(list, nullptr);
+    QStringList actual;
+    for (int i = 0; i < list->count(); ++i) actual << list->itemText(i);
+    EXPECT_EQ(actual, items);
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_FALSE(list->isEditable());
+  }
+}
+
+TEST_F(MainFormTest, LabelsButtonsAndPicturesHaveTheirCaptionAndPlace) {
+  Open();
+  struct Case {
+    const char* name;
+    const char* caption;
+    int left, top, width, height;
+  };
+  const Case cases[] = {
+      {"txtLev(0)", "-6.0 dB", 3915, 2370, 630, 240},   {"txtLev(1)", "-6.0 dB", 6780, 420, 645, 240},
+      {"Label2", "Hz to", 2640, 2700, 495, 285},        {"Label1", "Linear", 3915, 3045, 630, 285},
+      {"Label5", "degrees phase at start", 2700, 3360, 1710, 285},
+      {"Label6(0)", "A", 2730, 4440, 255, 270},         {"txtOParam", "Balance", 3915, 5745, 630, 285},
+      {"Label4", "White", 6795, 720, 615, 240},         {"txtDist", "0 dB", 6780, 4245, 615, 240},
+      {"Label12(0)", "Pitch shift:", 4800, 5145, 945, 255},
+      {"Label12(3)", "Timestretch:", 4680, 5475, 1065, 255},
+      {"butLoad", "&Load", 45, 5685, 810, 345},         {"butSave", "&Save", 900, 5685, 795, 345},
+      {"butHelp", "?", 45, 6225, 300, 330},             {"butPlay", "&Play", 5685, 6210, 840, 345},
+      {"nothing", "Command1", 5835, 6255, 615, 240},    {"butExit", "E&xit", 6570, 6210, 840, 345},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* widget = form_->Control(c.name);
+    ASSERT_NE(widget, nullptr);
+    const QString text = qobject_cast<QLabel*>(widget) ? qobject_cast<QLabel*>(widget)->text()
+                                                       : qobject_cast<QPushButton*>(widget)->text();
+    EXPECT_EQ(text.toStdString(), c.caption);
+    EXPECT_EQ(widget->geometry(), TwipsRect(c.left, c.top, c.width, c.height));
+  }
+  EXPECT_TRUE(Get<QLabel>("Label6(1)")->font().italic());
+  EXPECT_TRUE(Get<QLabel>("Label12(0)")->alignment().testFlag(Qt::AlignRight));
+  EXPECT_TRUE(Get<QLabel>("Label2")->alignment().testFlag(Qt::AlignHCenter));
+  EXPECT_TRUE(Get<QPushButton>("butPlay")->isDefault());
+  // warning runs 30 twips past the client area's bottom and starts hidden.
+  auto* warning = Get<QLabel>("warning");
+  EXPECT_EQ(warning->geometry(), QRect(350, 412, 30, 30));
+  EXPECT_GT(warning->geometry().bottom(), form_->height() - 1);
+  EXPECT_TRUE(warning->isHidden());
+  EXPECT_EQ(warning->pixmap().size(), QSize(30, 30));
+}
+
+TEST_F(MainFormTest, PanelsAndLinesLieBehindTheControlsWithTheirColours) {
+  Open();
+  auto* tone = Get<ShapeWidget>("Shape1(5)");
+  ASSERT_NE(tone, nullptr);
+  EXPECT_EQ(tone->geometry(), TwipsRect(1800, 2055, 2760, 1650));
+  EXPECT_EQ(tone->Fill(), QColor(0xC8, 0xC0, 0xB8));
+  EXPECT_EQ(tone->Border(), QColor(128, 128, 128));
+  // The double rule runs past both edges and is clipped by the window.
+  auto* rule = Get<ShapeWidget>("Line1(0)");
+  EXPECT_LT(rule->geometry().left(), 0);
+  EXPECT_GT(rule->geometry().right(), form_->width());
+  EXPECT_EQ(rule->Fill(), QColor(224, 224, 224));
+  EXPECT_EQ(Get<ShapeWidget>("Line4")->geometry(), QRect(303, 6, 1, 109));
+  // Stacking: the panels first among the window's children.
+  const QObjectList children = form_->children();
+  const auto indexOf = [&](const char* name) { return children.indexOf(form_->Control(name)); };
+  EXPECT_LT(indexOf("Shape1(5)"), indexOf("Line2"));
+  EXPECT_LT(indexOf("Line2"), indexOf("chkOn(0)"));
+  EXPECT_LT(indexOf("nothing"), indexOf("butPlay"));  // under the Play button
+}
+
+TEST_F(MainFormTest, TabRunsFromPlayThroughTheUnseenButtonAndSkipsLoadAndSave) {
+  Open();
+  std::vector<std::string> order;
+  QWidget* widget = form_->butPlay;
+  do {
+    if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget->objectName().toStdString());
+    widget = widget->nextInFocusChain();
+  } while (widget != form_->butPlay && order.size() < 100);
+  const std::vector<std::string> expected{
+      "butPlay",    "nothing",    "butExit",   "kitList",   "fileList",   "chkOn(0)",
+      "sliLev(0)",  "txtTF1",     "txtTF2",    "sliTDroop", "txtTPhase",  "chkOn(2)",
+      "sliLev(2)",  "comOW1",     "txtOF1",    "chkOTrack1", "comOW2",    "txtOF2",
+      "chkOTrack2", "comOMethod", "chkOFilter", "sliOParam", "chkOn(1)",  "sliLev(1)",
+      "sliNSlope",  "chkOn(3)",   "sliLev(3)", "txtNF",     "sliNdF",     "chkOn(4)",
+      "sliLev(4)",  "txtNF2",     "sliNdF2",   "chkOn(5)",  "sliDist",    "comDB",
+      "comDF",      "MasterTune", "MasterLength", "MasterFilter", "butHelp", "comment",
+      "chkHPF"};
+  // The envelope editor's widgets may take part; the window's controls keep this order.
+  std::vector<std::string> ours;
+  for (const std::string& name : order)
+    if (std::find(expected.begin(), expected.end(), name) != expected.end()) ours.push_back(name);
+  EXPECT_EQ(ours, expected);
+  EXPECT_FALSE(form_->butLoad->focusPolicy() & Qt::TabFocus);
+  EXPECT_FALSE(form_->butSave->focusPolicy() & Qt::TabFocus);
+}
+
+TEST_F(MainFormTest, EveryCaptionFitsItsBox) {
+  Open();
+  for (const layout::Control& c : layout::MainControls()) {
+    // nothing lies wholly under butPlay and is never seen.
+    if (c.caption.empty() || c.kind == layout::Kind::TextBox || c.name == "nothing") continue;
+    QWidget* widget = form_->Control(c.name);
+    SCOPED_TRACE(std::string(c.name));
+    EXPECT_LE(CaptionWidth(widget->font(), {CaptionText(c)}), CaptionRoom(widget));
+  }
+  const std::vector<std::pair<const char*, QStringList>> readouts{
+      {"txtLev(0)", {"-90.3 dB", "-88.8 dB"}}, {"txtLev(3)", {"-90.3 dB"}},
+      {"Label1", {"Linear", "Slow", "Exp", "Fast"}},
+      {"Label4", {"Pink", "Blush", "White", "Azure", "Cyan"}},
+      {"txtOParam", {"Balance", "Drive"}}, {"txtDist", {"-60 dB"}},
+  };
+  for (const auto& [name, texts] : readouts) {
+    SCOPED_TRACE(name);
+    QWidget* widget = form_->Control(name);
+    EXPECT_LE(CaptionWidth(widget->font(), texts), CaptionRoom(widget));
+  }
+  for (const char* name : {"comOW1", "comOW2", "comOMethod", "comDB", "comDF"}) {
+    SCOPED_TRACE(name);
+    auto* list = Get<QComboBox>(name);
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+    EXPECT_LE(CaptionWidth(list->font(), items), CaptionRoom(list));
+  }
+}
+
+TEST_F(MainFormTest, ReadOutsFollowTheirSlidersAtTheThresholds) {
+  Open();
+  struct Case {
+    QScrollBar* bar;
+    int value;
+    QLabel* label;
+    const char* text;
+  };
+  const Case cases[] = {
+      {form_->sliNSlope, -81, form_->Label4, "Pink"},   {form_->sliNSlope, -80, form_->Label4, "Blush"},
+      {form_->sliNSlope, 19, form_->Label4, "White"},   {form_->sliNSlope, 20, form_->Label4, "Azure"},
+      {form_->sliNSlope, 80, form_->Label4, "Cyan"},    {form_->sliTDroop, 1, form_->Label1, "Linear"},
+      {form_->sliTDroop, 2, form_->Label1, "Slow"},     {form_->sliTDroop, 65, form_->Label1, "Exp"},
+      {form_->sliTDroop, 66, form_->Label1, "Fast"},    {form_->sliLev[3], 1, form_->txtLev[3], "-90.3 dB"},
+      {form_->sliLev[3], 128, form_->txtLev[3], "-6.0 dB"},
+      {form_->sliLev[3], 181, form_->txtLev[3], "0.0 dB"},  // 32761 of 32767: -0.0016 dB
+      {form_->sliDist, 12, form_->txtDist, "-12 dB"},   {form_->sliDist, 60, form_->txtDist, "-60 dB"},
+      {form_->sliDist, 0, form_->txtDist, "0 dB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.bar->setValue(c.value);
+    EXPECT_EQ(c.label->text().toStdString(), c.text);
+  }
+  EXPECT_EQ(program_.sound.sliNSlope, 80);
+  EXPECT_EQ(program_.sound.sliLev[3], 181);
+}
+
+TEST_F(MainFormTest, OvertoneMethodNamesTheParameterSlider) {
+  Open();
+  auto* method = Get<QComboBox>("comOMethod");
+  method->setCurrentIndex(2);
+  EXPECT_EQ(form_->txtOParam->text().toStdString(), "Drive");
+  EXPECT_EQ(program_.sound.comOMethod, 2);
+  method->setCurrentIndex(0);
+  EXPECT_EQ(form_->txtOParam->text().toStdString(), "Balance");
+}
+
+TEST_F(MainFormTest, ChangeInASwitchedOffSectionLeavesTheRenderCurrent) {
+  Open();
+  form_->warning->show();
+  program_.engine.WavUpToDate = true;
+  form_->sliLev[3]->setValue(64);  // noise band 1 is off
+  EXPECT_EQ(form_->txtLev[3]->text().toStdString(), LevelReadout(64));
+  EXPECT_TRUE(program_.engine.WavUpToDate);
+  EXPECT_FALSE(form_->warning->isHidden());
+
+  form_->sliLev[1]->setValue(64);  // noise is on
+  EXPECT_FALSE(program_.engine.WavUpToDate);
+  EXPECT_TRUE(form_->warning->isHidden());
+
+  program_.engine.WavUpToDate = true;
+  Get<QLineEdit>("MasterTune")->setText("1.00");  // the whole sound
+  EXPECT_FALSE(program_.engine.WavUpToDate);
+  EXPECT_EQ(program_.sound.MasterTune, "1.00");
+
+  program_.engine.WavUpToDate = true;
+  form_->comment->setText("a note");  // comments mark nothing
+  EXPECT_TRUE(program_.engine.WavUpToDate);
+  EXPECT_EQ(program_.sound.comment, "a note");
+}
+
+TEST_F(MainFormTest, PlayNeedsASourceAndDistortionIsNone) {
+  Open();
+  EXPECT_TRUE(form_->butPlay->isEnabled());
+  form_->chkOn[5]->setChecked(true);
+  form_->chkOn[0]->setChecked(false);
+  EXPECT_TRUE(form_->butPlay->isEnabled());
+  form_->chkOn[1]->setChecked(false);
+  EXPECT_FALSE(form_->butPlay->isEnabled());
+  form_->chkOn[4]->setChecked(true);
+  EXPECT_TRUE(form_->butPlay->isEnabled());
+  EXPECT_EQ(program_.sound.chkOn[4], 1);
+}
+
+TEST_F(MainFormTest, TrackingBoxesFollowTheToneBox) {
+  Open();
+  EXPECT_TRUE(form_->chkOTrack1->isEnabled());
+  form_->chkOn[0]->setChecked(false);
+  EXPECT_FALSE(form_->chkOTrack1->isEnabled());
+  EXPECT_FALSE(form_->chkOTrack2->isEnabled());
+  form_->chkOn[0]->setChecked(true);
+  EXPECT_TRUE(form_->chkOTrack1->isEnabled());
+  EXPECT_TRUE(form_->chkOTrack2->isEnabled());
+}
+
+TEST_F(MainFormTest, MasterFilterDisablesTheOvertoneFilterAndShowsTheFilterEnvelope) {
+  Open();
+  form_->MasterFilter->setChecked(true);
+  EXPECT_FALSE(form_->chkOFilter->isEnabled());
+  EXPECT_EQ(program_.CurrentEnvelope, 7);
+  form_->MasterFilter->setChecked(false);
+  EXPECT_TRUE(form_->chkOFilter->isEnabled());
+  EXPECT_EQ(program_.CurrentEnvelope, 7);
+}
+
+TEST_F(MainFormTest, SectionBoxReleaseSelectsItsEnvelope) {
+  Open();
+  // A right click shows the noise band's envelope without switching it on.
+  Click(form_->chkOn[3], Qt::RightButton);
+  EXPECT_EQ(program_.CurrentEnvelope, 5);
+  EXPECT_FALSE(form_->chkOn[3]->isChecked());
+  // A left click that switches the overtones on shows overtone A.
+  Click(form_->chkOn[2], Qt::LeftButton);
+  EXPECT_TRUE(form_->chkOn[2]->isChecked());
+  EXPECT_EQ(program_.CurrentEnvelope, 3);
+  // Switching the tone off selects nothing; distortion never selects.
+  Click(form_->chkOn[0], Qt::LeftButton);
+  EXPECT_FALSE(form_->chkOn[0]->isChecked());
+  EXPECT_EQ(program_.CurrentEnvelope, 3);
+  Click(form_->chkOn[5], Qt::RightButton);
+  EXPECT_EQ(program_.CurrentEnvelope, 3);
+}
+
+TEST_F(MainFormTest, FunctionKeysChooseEntriesBeforeAnyControlSeesThem) {
+  Open();
+  ASSERT_EQ(form_->fileList->count(), 2);
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int selected;  // -1: no selection
+  };
+  const Case cases[] = {
+      {Qt::Key_F1, Qt::NoModifier, 0},
+      {Qt::Key_F2, Qt::NoModifier, 1},
+      {Qt::Key_F3, Qt::NoModifier, -1},
+      {Qt::Key_F1, Qt::ShiftModifier, -1},  // entry 12
+  };
+  form_->chosen.clear();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    SendKey(Get<QLineEdit>("txtTF1"), c.key, c.modifiers);
+    EXPECT_EQ(form_->fileList->currentRow(), c.selected);
+    EXPECT_EQ(form_->fileList->selectedItems().size(), c.selected < 0 ? 0 : 1);
+  }
+  EXPECT_EQ(form_->chosen, (std::vector<int>{0, 1}));
+  // The same key again plays again.
+  SendKey(form_->fileList, Qt::Key_F2);
+  SendKey(form_->fileList, Qt::Key_F2);
+  EXPECT_EQ(form_->chosen, (std::vector<int>{0, 1, 1, 1}));
+  EXPECT_EQ(Get<QLineEdit>("txtTF1")->text().toStdString(), "200");
+}
+
+TEST_F(MainFormTest, KitListShowsKitsAndTheFirstKitsSounds) {
+  fs::create_directories(home_.path() / "Zeta");
+  Open();
+  auto* kits = Get<QComboBox>("kitList");
+  ASSERT_EQ(kits->count(), 2);
+  EXPECT_EQ(kits->itemText(0).toStdString(), "ROCK");
+  EXPECT_EQ(kits->itemText(1).toStdString(), "ZETA");
+  EXPECT_EQ(kits->currentIndex(), 0);
+  EXPECT_TRUE(program_.KitsListed);
+  ASSERT_EQ(form_->fileList->count(), 2);
+  EXPECT_EQ(form_->fileList->item(0)->text().toStdString(), "Kick");
+  EXPECT_EQ(form_->fileList->item(1)->text().toStdString(), "Snare");
+  kits->setCurrentIndex(1);
+  EXPECT_EQ(form_->fileList->count(), 0);
+  EXPECT_FALSE(program_.TempWavPath.empty());
+}
+
+TEST_F(MainFormTest, CommandLineSoundSetsEveryReadOutAndTheCaption) {
+  const fs::path file = home_.path() / "rock" / "kick.bf";
+  Open(file.string());
+  EXPECT_EQ(form_->windowTitle().toStdString(), "ROCK Kick - Thumpwright");
+  EXPECT_EQ(form_->txtLev[0]->text().toStdString(), "-90.3 dB");
+  EXPECT_EQ(form_->txtLev[1]->text().toStdString(), LevelReadout(181));
+  EXPECT_EQ(form_->txtLev[3]->text().toStdString(), LevelReadout(64));
+  EXPECT_EQ(form_->txtLev[4]->text().toStdString(), LevelReadout(2));
+  EXPECT_EQ(form_->Label1->text().toStdString(), "Fast");
+  EXPECT_EQ(form_->Label4->text().toStdString(), "Pink");
+  EXPECT_EQ(form_->txtDist->text().toStdString(), "-12 dB");
+  EXPECT_EQ(form_->txtOParam->text().toStdString(), "Drive");
+  EXPECT_EQ(form_->comment->text().toStdString(), "test sound");
+  EXPECT_FALSE(form_->chkOn[1]->isChecked());
+  EXPECT_TRUE(form_->chkOn[5]->isChecked());
+  EXPECT_FALSE(form_->chkOFilter->isEnabled());  // master filter on
+  EXPECT_TRUE(form_->warning->isHidden());
+}
+
+TEST_F(MainFormTest, CommandLineThatIsNoSoundShowsWarningAndTheApplicationTitle) {
+  const fs::path file = home_.path() / "not a sound.txt";
+  WriteFile(file, "[General]\nVersion=Other 2.0\n");
+  Open(file.string());
+  EXPECT_EQ(form_->windowTitle().toStdString(), "Thumpwright");
+  EXPECT_FALSE(form_->warning->isHidden());
+  EXPECT_EQ(form_->Label1->text().toStdString(), "Linear");
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(MainFormTest, ShowSoundRefreshesTextsEvenWhenValuesAreUnchanged) {
+  Open();
+  form_->txtLev[0]->setText("stale");
+  form_->Label4->setText("stale");
+  form_->ShowSound();
+  EXPECT_EQ(form_->txtLev[0]->text().toStdString(), "-6.0 dB");
+  EXPECT_EQ(form_->Label4->text().toStdString(), "White");
+}
+
+TEST_F(MainFormTest, RenderedTextsReachTheirBoxesWithoutMarkingTheSound) {
+  Open();
+  program_.sound.txtTF1 = "440";
+  program_.engine.WavUpToDate = true;
+  form_->ShowRewrittenTexts();
+  EXPECT_EQ(Get<QLineEdit>("txtTF1")->text().toStdString(), "440");
+  EXPECT_TRUE(program_.engine.WavUpToDate);
+}
+
+TEST_F(MainFormTest, CommentSelectsItsWholeTextOnFocus) {
+  Open();
+  form_->comment->setText("kick drum");
+  form_->comment->setCursorPosition(4);
+  QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(form_->comment, &focus);
+  EXPECT_EQ(form_->comment->selectedText().toStdString(), "kick drum");
+}
+
+TEST_F(MainFormTest, FewColoursPaintPanelsAndSectionBoxesGrey) {
+  setenv("BOOMFORGE_COLOURS", "256", 1);
+  Open();
+  const QColor grey(192, 192, 192);
+  for (ShapeWidget* panel : form_->Shape1) EXPECT_EQ(panel->Fill(), grey);
+  for (QCheckBox* box : form_->chkOn) EXPECT_EQ(box->palette().color(QPalette::Window), grey);
+  for (const char* name : {"chkOTrack1", "chkOTrack2", "chkOFilter", "MasterFilter"})
+    EXPECT_EQ(Get<QCheckBox>(name)->palette().color(QPalette::Window), grey) << name;
+}
+
+TEST(MainFormPictures, IconAndWarningHaveTheirSizeAndGround) {
+  const QImage icon = WindowIconPixmap().toImage();
+  EXPECT_EQ(icon.size(), QSize(32, 32));
+  EXPECT_EQ(qAlpha(icon.pixel(31, 0)), 0);  // transparent ground
+  const QImage warning = WarningPixmap().toImage();
+  EXPECT_EQ(warning.size(), QSize(30, 30));
+  EXPECT_EQ(QColor(warning.pixel(0, 0)), QColor(192, 192, 192));
+  EXPECT_EQ(QColor(warning.pixel(15, 24)).lightness() > 200, false);  // the mark's dot
+}
+
+}  // namespace
+}  // namespace boomforge
