@@ -38,7 +38,9 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
       const std::string existing = FindWavFile(kitDir, entry.name);
       if (existing.empty() || force) {
         const fs::path soundPath = kitDir / entry.soundFile;
-        const fs::path wavPath = kitDir / (existing.empty() ? wavName : existing);
+        // A new WAV takes the sound file's own spelling: kick1.bf gives kick1.wav.
+        const std::string newWav = fs::path(entry.soundFile).stem().string() + ".wav";
+        const fs::path wavPath = kitDir / (existing.empty() ? newWav : existing);
         if (!LoadSoundFile(soundPath.string(), p, envelopes)) {
           // Rendering the sound still shown would file it under the wrong name.
           ++summary.failed;

@@ -78,14 +78,15 @@ TEST_F(GenerationTest, CancelDuringTheThirdSoundFinishesItAndALaterRunRendersThe
   EXPECT_EQ(first.rendered, 3);
   EXPECT_EQ(started, (std::vector<std::string>{"1/5 A.wav", "2/5 B.wav", "3/5 C.wav"}));
   EXPECT_EQ(done, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}}));
-  EXPECT_TRUE(IsWav("A.wav"));
-  EXPECT_TRUE(IsWav("B.wav"));
-  EXPECT_TRUE(IsWav("C.wav"));
-  EXPECT_FALSE(fs::exists(kit_ / "D.wav"));
-  EXPECT_FALSE(fs::exists(kit_ / "E.wav"));
+  EXPECT_TRUE(IsWav("a.wav"));  // the sound file's own spelling, not the list's "A"
+  EXPECT_TRUE(IsWav("b.wav"));
+  EXPECT_TRUE(IsWav("c.wav"));
+  EXPECT_FALSE(fs::exists(kit_ / "A.wav"));
+  EXPECT_FALSE(fs::exists(kit_ / "d.wav"));
+  EXPECT_FALSE(fs::exists(kit_ / "e.wav"));
   EXPECT_EQ(p_.comment, "c");  // the window holds the last rendered sound
 
-  const std::string earlierC = ReadAll(kit_ / "C.wav");
+  const std::string earlierC = ReadAll(kit_ / "c.wav");
   cancel = false;
   started.clear();
   hooks.entryStarted = [&](int k, int n, const std::string& wav) {
@@ -95,9 +96,9 @@ TEST_F(GenerationTest, CancelDuringTheThirdSoundFinishesItAndALaterRunRendersThe
   EXPECT_FALSE(second.cancelled);
   EXPECT_EQ(second.rendered, 2);
   EXPECT_EQ(started.size(), 5u);  // every sound entry is shown, rendered or not
-  EXPECT_TRUE(IsWav("D.wav"));
-  EXPECT_TRUE(IsWav("E.wav"));
-  EXPECT_EQ(ReadAll(kit_ / "C.wav"), earlierC);
+  EXPECT_TRUE(IsWav("d.wav"));
+  EXPECT_TRUE(IsWav("e.wav"));
+  EXPECT_EQ(ReadAll(kit_ / "c.wav"), earlierC);
   EXPECT_EQ(p_.comment, "e");
 }
 
@@ -135,9 +136,9 @@ TEST_F(GenerationTest, ARefusedSoundFileIsSkippedAndGetsNoWav) {
   EXPECT_EQ(refused, (std::vector<fs::path>{kit_ / "b.bf"}));
   EXPECT_EQ(summary.rendered, 2);
   EXPECT_EQ(summary.failed, 1);
-  EXPECT_TRUE(IsWav("A.wav"));
-  EXPECT_FALSE(fs::exists(kit_ / "B.wav"));  // not a copy of sound a under b's name
-  EXPECT_TRUE(IsWav("C.wav"));
+  EXPECT_TRUE(IsWav("a.wav"));
+  EXPECT_FALSE(fs::exists(kit_ / "b.wav"));  // not a copy of sound a under b's name
+  EXPECT_TRUE(IsWav("c.wav"));
   EXPECT_EQ(p_.comment, "c");
 }
 
@@ -176,7 +177,7 @@ TEST_F(GenerationTest, WavUpToDateIsClearedAfterARunThatRendered) {
 TEST_F(GenerationTest, AFailedRenderIsReportedAndTheRunGoesOn) {
   AddSound("a.bf", "a");
   AddSound("b.bf", "b");
-  fs::create_directory(kit_ / "A.wav");  // in the way of the render
+  fs::create_directory(kit_ / "a.wav");  // in the way of the render
   std::vector<fs::path> failedWavs;
   GenerationHooks hooks;
   hooks.renderFailed = [&](const fs::path& wav, const RenderResult& result) {
@@ -185,10 +186,10 @@ TEST_F(GenerationTest, AFailedRenderIsReportedAndTheRunGoesOn) {
   };
 
   const GenerationSummary summary = Run(hooks);
-  EXPECT_EQ(failedWavs, (std::vector<fs::path>{kit_ / "A.wav"}));
+  EXPECT_EQ(failedWavs, (std::vector<fs::path>{kit_ / "a.wav"}));
   EXPECT_EQ(summary.failed, 1);
-  EXPECT_TRUE(fs::is_directory(kit_ / "A.wav"));
-  EXPECT_TRUE(IsWav("B.wav"));
+  EXPECT_TRUE(fs::is_directory(kit_ / "a.wav"));
+  EXPECT_TRUE(IsWav("b.wav"));
 }
 
 }  // namespace
