@@ -11,7 +11,10 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   boomforge::Program program;
-  program.programDir = boomforge::ProgramDirectory(argc > 0 ? argv[0] : "");
+  const char* argv0 = argc > 0 ? argv[0] : nullptr;
+  program.programDir = boomforge::ProgramDirectory(argv0);
+  program.manualPath =
+      boomforge::ManualPath(program.programDir, boomforge::ExecutableDirectory(argv0));
 
   // The whole command line is one path, so an unquoted path with blanks still works.
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -17,10 +17,13 @@
 #include "model/sound_file.h"
 #include "platform/audio_output.h"
 #include "platform/colour_depth.h"
+#include "platform/help_viewer.h"
+#include "platform/program_dir.h"
 #include "platform/temp_path.h"
 #include "synth/render.h"
 #include "ui/display_texts.h"
 #include "ui/envelope_editor.h"
+#include "ui/file_form.h"
 #include "ui/layout_table.h"
 #include "ui/pictures.h"
 #include "ui/pop_menu.h"
@@ -458,6 +461,11 @@ bool MainForm::LoadSound(const std::string& path) {
   return true;
 }
 
+std::string MainForm::AskName(const std::string& suggested, const QString& caption) {
+  program_.SaveAsName = RunFileForm(this, Utf8(suggested), caption).toStdString();
+  return program_.SaveAsName;
+}
+
 void MainForm::FillKitList() {
   {
     const QSignalBlocker blocker(kitList);
@@ -582,7 +590,10 @@ void MainForm::LoadClicked() {
 
 void MainForm::SaveClicked() {}
 
-void MainForm::HelpClicked() {}
+void MainForm::HelpClicked() {
+  ShowHelp(this, program_.manualPath.empty() ? program_.programDir / kManualName
+                                             : program_.manualPath);
+}
 
 void MainForm::ExitClicked() { close(); }
 

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include "kits/kit_directory.h"
@@ -69,6 +70,9 @@ class MainForm : public QWidget {
   // LoadSoundFile into Program, then the controls and the caption; a refused
   // file leaves the caption at the application title and shows warning.
   bool LoadSound(const std::string& path);
+
+  // Runs fileform; its answer is also kept in Program::SaveAsName ("" after Cancel).
+  std::string AskName(const std::string& suggested, const QString& caption = "Save As...");
 
   void FillKitList();
   void FillFileList();

@@ -17,6 +17,8 @@ struct Program {
   EnvelopeTable envelopes;
   EngineState engine;
   std::filesystem::path programDir;
+  std::filesystem::path manualPath;  // the help file; programDir/boomfrg.html when empty
+  std::string SaveAsName;            // the name dialog's last answer, empty after Cancel
   std::string TempWavPath;
   int CurrentEnvelope = 1;  // envelope shown in the editor, 1..7
   bool KitsListed = false;
