@@ -580,6 +580,21 @@ TEST_F(MainFormTest, RenderedTextsReachTheirBoxesWithoutMarkingTheSound) {
   EXPECT_TRUE(program_.engine.WavUpToDate);
 }
 
+TEST_F(MainFormTest, EnterInATextBoxPressesPlayWhichRendersOnlyAfterAChange) {
+  Open();
+  const QString caption = form_->windowTitle();
+  SendKey(Get<QLineEdit>("txtTF1"), Qt::Key_Return);
+  EXPECT_TRUE(program_.engine.WavUpToDate);
+  EXPECT_GT(fs::file_size(program_.TempWavPath), 44u);
+  EXPECT_EQ(form_->windowTitle(), caption);
+  EXPECT_TRUE(form_->butPlay->isEnabled());
+  EXPECT_EQ(Get<QLineEdit>("txtTF1")->text().toStdString(), "200");
+  // Without a change the next press only replays the file.
+  fs::resize_file(program_.TempWavPath, 0);
+  form_->butPlay->click();
+  EXPECT_EQ(fs::file_size(program_.TempWavPath), 0u);
+}
+
 TEST_F(MainFormTest, CommentSelectsItsWholeTextOnFocus) {
   Open();
   form_->comment->setText("kick drum");
