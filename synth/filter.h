@@ -21,15 +21,4 @@ struct FilterState {
 
 FilterParams PrepareFilter(const SoundParameters& p);
 
-// Steps envelope 7 and filters x; returns the low-pass output s2.
-inline double FilterSample(FilterState& state, EnvelopeState& envelope, const EnvelopeSource& source,
-                           double x, double pos) {
-  StepEnvelope(envelope, source, pos);
-  const double c = std::pow(10.0, envelope.Gain - 1);
-  const double d = 1 - c;
-  state.s1 = d * state.s1 + c * x;
-  state.s2 = d * state.s2 + c * state.s1;
-  return state.s2;
-}
-
 }  // namespace boomforge

@@ -1,36 +1,63 @@
 #include "synth/mix_pass.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "synth/block_math.h"
+#include "synth/engine_constants.h"
+
 namespace boomforge {
 
 void RenderOvertonesFilterMix(const OvertoneParams& overtones, OvertoneState& overtoneState,
                               const FilterParams& filter, FilterState& filterState,
                               ToneState& tone, const MixEnvelopes& envelopes,
-                              const double* sweepIncrement, float* block, size_t size,
-                              long blockStart) {
+                              const double* sweepIncrement, BlockScratch& scratch,
+                              float* block, size_t size, long blockStart) {
+  size = std::min(size, kBlockLength);  // the local buffers hold one block
+  double* o = scratch.overtone.data();
+  if (overtones.on) {
+    RenderOvertones(overtones, overtoneState, envelopes.a, envelopes.b, envelopes.sourceA,
+                    envelopes.sourceB, tone.trackingPhase, sweepIncrement, scratch, size,
+                    blockStart);
+  } else {
+    std::fill(o, o + size, overtoneState.o);
+  }
+  if (filter.routing == FilterRouting::kNone) {
+    for (size_t j = 0; j < size; ++j) block[j] = static_cast<float>(block[j] + o[j]);
+    return;
+  }
+
+  // c = 10^(L - 1) from envelope 7.
+  double* c = scratch.coefficient.data();
+  EnvelopeState e = envelopes.filter;
   for (size_t j = 0; j < size; ++j) {
-    const double pos = static_cast<double>(blockStart + static_cast<long>(j));
-    if (overtones.on) {
-      OvertoneSample(overtones, overtoneState, envelopes.a, envelopes.b, envelopes.sourceA,
-                     envelopes.sourceB, tone.trackingPhase, sweepIncrement[j], pos);
+    StepEnvelope(e, envelopes.sourceFilter, static_cast<double>(blockStart + static_cast<long>(j)));
+    c[j] = e.Gain - 1;
+  }
+  envelopes.filter = e;
+  Exp10Block(c, c, size);
+
+  double s1 = filterState.s1, s2 = filterState.s2;
+  const double h = filter.h;
+  if (filter.routing == FilterRouting::kOvertonesOnly) {
+    for (size_t j = 0; j < size; ++j) {
+      const double d = 1 - c[j];
+      s1 = d * s1 + c[j] * o[j];
+      s2 = d * s2 + c[j] * s1;
+      block[j] = static_cast<float>(block[j] + (s2 - h * o[j]));
     }
-    const double o = overtoneState.o;
-    switch (filter.routing) {
-      case FilterRouting::kOvertonesOnly: {
-        const double s2 = FilterSample(filterState, envelopes.filter, envelopes.sourceFilter, o, pos);
-        block[j] = static_cast<float>(block[j] + (s2 - filter.h * o));
-        break;
-      }
-      case FilterRouting::kMaster: {
-        const double x = block[j] + o;
-        const double s2 = FilterSample(filterState, envelopes.filter, envelopes.sourceFilter, x, pos);
-        block[j] = static_cast<float>(s2 - filter.h * x);
-        break;
-      }
-      case FilterRouting::kNone:
-        block[j] = static_cast<float>(block[j] + o);
-        break;
+  } else {
+    for (size_t j = 0; j < size; ++j) {
+      const double x = block[j] + o[j];
+      const double d = 1 - c[j];
+      s1 = d * s1 + c[j] * x;
+      s2 = d * s2 + c[j] * s1;
+      block[j] = static_cast<float>(s2 - h * x);
     }
   }
+  filterState.s1 = s1;
+  filterState.s2 = s2;
 }
 
 }  // namespace boomforge

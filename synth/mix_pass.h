@@ -22,7 +22,7 @@ struct MixEnvelopes {
 void RenderOvertonesFilterMix(const OvertoneParams& overtones, OvertoneState& overtoneState,
                               const FilterParams& filter, FilterState& filterState,
                               ToneState& tone, const MixEnvelopes& envelopes,
-                              const double* sweepIncrement, float* block, size_t size,
-                              long blockStart);
+                              const double* sweepIncrement, BlockScratch& scratch,
+                              float* block, size_t size, long blockStart);
 
 }  // namespace boomforge

@@ -1,7 +1,10 @@
 #include "synth/noise_band.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "synth/block_math.h"
 #include "synth/engine_constants.h"
 #include "synth/random_draw.h"
 
@@ -28,19 +31,30 @@ bool PrepareNoiseBand(bool on, int level, double hz, int width, NoiseBandParams&
 }
 
 bool RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
-                     const EnvelopeSource& source, std::mt19937& random, float* block, size_t size,
-                     long blockStart) {
+                     const EnvelopeSource& source, std::mt19937& random, BlockScratch& scratch,
+                     float* block, size_t size, long blockStart) {
+  size = std::min(size, kBlockLength);  // the local buffers hold one block
   if (!state.on) return true;
+  double* phases = scratch.phaseA.data();
+  double* gains = scratch.gainA.data();
+  double* cosines = scratch.waveA.data();
   EnvelopeState e = envelope;
   double phase = state.phase;
   double offset = state.offset;
   const int64_t hold = params.hold;
+  // Samples since the last renewal: a new offset wherever k is a multiple of hold.
+  int64_t sinceDraw = hold > 0 ? blockStart % hold : 1;
   for (size_t j = 0; j < size; ++j) {
-    const long k = blockStart + static_cast<long>(j);
-    StepEnvelope(e, source, static_cast<double>(k));
-    if (hold > 0 && k % hold == 0) offset = DrawUniform(random) - 0.5;
+    StepEnvelope(e, source, static_cast<double>(blockStart + static_cast<long>(j)));
+    if (sinceDraw == 0) offset = DrawUniform(random) - 0.5;
+    if (hold > 0 && ++sinceDraw == hold) sinceDraw = 0;
     phase = phase + params.w + params.spread * offset;
-    block[j] = static_cast<float>(block[j] + std::cos(phase) * e.Gain * params.gain);
+    phases[j] = phase;
+    gains[j] = e.Gain;
+  }
+  CosBlock(phases, cosines, size);
+  for (size_t j = 0; j < size; ++j) {
+    block[j] = static_cast<float>(block[j] + cosines[j] * gains[j] * params.gain);
   }
   envelope = e;
   state.phase = phase;

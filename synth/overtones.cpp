@@ -1,5 +1,10 @@
 #include "synth/overtones.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "synth/block_math.h"
 #include "synth/engine_constants.h"
 
 namespace boomforge {
@@ -25,6 +30,90 @@ OvertoneParams PrepareOvertones(const SoundParameters& p, double fA, double fB, 
   o.m = P * P * P / 125000.0;
   o.m8 = o.m / 8;
   return o;
+}
+
+void WaveBlock(const double* x, int wave, double* out, size_t size) {
+  switch (wave) {
+    case kWaveSine:
+      SinBlock(x, out, size);
+      break;
+    case kWaveSineSquared:
+      for (size_t j = 0; j < size; ++j) out[j] = x[j] / 2;
+      SinBlock(out, out, size);
+      for (size_t j = 0; j < size; ++j) out[j] = std::fabs(2 * out[j]) - 1;
+      break;
+    case kWaveTri:
+    case kWaveSaw:
+      for (size_t j = 0; j < size; ++j) out[j] = WaveShape(x[j], wave);
+      break;
+    default:
+      SinBlock(x, out, size);
+      for (size_t j = 0; j < size; ++j) out[j] = out[j] > 0 ? 1.0 : (out[j] < 0 ? -1.0 : 0.0);
+      break;
+  }
+}
+
+void RenderOvertones(const OvertoneParams& params, OvertoneState& state, EnvelopeState& envA,
+                     EnvelopeState& envB, const EnvelopeSource& sourceA,
+                     const EnvelopeSource& sourceB, double& trackingPhase,
+                     const double* sweepIncrement, BlockScratch& scratch, size_t size,
+                     long blockStart) {
+  size = std::min(size, kBlockLength);  // the local buffers hold one block
+  double* phaseA = scratch.phaseA.data();
+  double* phaseB = scratch.phaseB.data();
+  double* LA = scratch.gainA.data();
+  double* LB = scratch.gainB.data();
+  double* WA = scratch.waveA.data();
+  double* WB = scratch.waveB.data();
+  double* o = scratch.overtone.data();
+  EnvelopeState a = envA, b = envB;
+  double tracking = trackingPhase;
+  double pa = state.phaseA, pb = state.phaseB;
+  for (size_t j = 0; j < size; ++j) {
+    const double pos = static_cast<double>(blockStart + static_cast<long>(j));
+    StepOvertoneEnvelope(a, sourceA, pos);
+    StepOvertoneEnvelope(b, sourceB, pos);
+    tracking = tracking + sweepIncrement[j];
+    pa = params.trackA ? tracking * params.wA : pa + params.wA;
+    pb = params.trackB ? tracking * params.wB : pb + params.wB;
+    phaseA[j] = pa;
+    phaseB[j] = pb;
+    LA[j] = a.Gain;
+    LB[j] = b.Gain;
+  }
+  envA = a;
+  envB = b;
+  trackingPhase = tracking;
+  state.phaseA = pa;
+  state.phaseB = pb;
+
+  const double Go = params.Go;
+  switch (params.method) {
+    case kMethodAdd:
+      WaveBlock(phaseA, params.waveA, WA, size);
+      WaveBlock(phaseB, params.waveB, WB, size);
+      for (size_t j = 0; j < size; ++j) {
+        o[j] = Go * (params.q * LA[j] * WA[j] + params.p * LB[j] * WB[j]);
+      }
+      break;
+    case kMethodFreqMod:
+      WaveBlock(phaseB, params.waveB, WB, size);
+      for (size_t j = 0; j < size; ++j) phaseA[j] = phaseA[j] + params.m * LB[j] * WB[j];
+      WaveBlock(phaseA, params.waveA, WA, size);
+      for (size_t j = 0; j < size; ++j) o[j] = Go * LA[j] * WA[j];
+      break;
+    case kMethodRingMod:
+      WaveBlock(phaseA, params.waveA, WA, size);
+      WaveBlock(phaseB, params.waveB, WB, size);
+      for (size_t j = 0; j < size; ++j) {
+        o[j] = Go * LA[j] * WA[j] * ((1 - params.m8) + params.m8 * LB[j] * WB[j]);
+      }
+      break;
+    default:
+      std::fill(o, o + size, state.o);
+      break;
+  }
+  if (size > 0) state.o = o[size - 1];
 }
 
 }  // namespace boomforge

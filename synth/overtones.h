@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+
+#include "synth/block_scratch.h"
 #include "synth/envelope_eval.h"
 #include "synth/wave_shape.h"
 
@@ -28,36 +31,16 @@ struct OvertoneState {
 // fA, fB in Hz (tuned); w1 is the tone's start increment.
 OvertoneParams PrepareOvertones(const SoundParameters& p, double fA, double fB, double w1);
 
-// One sample of the overtones: steps envelopes 3 and 4, advances the phases
-// and updates state.o.
-inline void OvertoneSample(const OvertoneParams& params, OvertoneState& state, EnvelopeState& envA,
-                           EnvelopeState& envB, const EnvelopeSource& sourceA,
-                           const EnvelopeSource& sourceB, double& trackingPhase,
-                           double sweepIncrement, double pos) {
-  StepOvertoneEnvelope(envA, sourceA, pos);
-  StepOvertoneEnvelope(envB, sourceB, pos);
-  trackingPhase = trackingPhase + sweepIncrement;
-  state.phaseA = params.trackA ? trackingPhase * params.wA : state.phaseA + params.wA;
-  state.phaseB = params.trackB ? trackingPhase * params.wB : state.phaseB + params.wB;
-  const double LA = envA.Gain;
-  const double LB = envB.Gain;
-  switch (params.method) {
-    case kMethodAdd:
-      state.o = params.Go * (params.q * LA * WaveShape(state.phaseA, params.waveA) +
-                             params.p * LB * WaveShape(state.phaseB, params.waveB));
-      break;
-    case kMethodFreqMod:
-      state.o = params.Go * LA *
-                WaveShape(state.phaseA + params.m * LB * WaveShape(state.phaseB, params.waveB),
-                          params.waveA);
-      break;
-    case kMethodRingMod:
-      state.o = params.Go * LA * WaveShape(state.phaseA, params.waveA) *
-                ((1 - params.m8) + params.m8 * LB * WaveShape(state.phaseB, params.waveB));
-      break;
-    default:
-      break;  // no method chosen: o keeps its value
-  }
-}
+// The overtone value o of each sample of the block into scratch.overtone: steps envelopes 3 and 4,
+// advances the phases and TrackingPhase. o keeps its last value when no
+// method is chosen.
+void RenderOvertones(const OvertoneParams& params, OvertoneState& state, EnvelopeState& envA,
+                     EnvelopeState& envB, const EnvelopeSource& sourceA,
+                     const EnvelopeSource& sourceB, double& trackingPhase,
+                     const double* sweepIncrement, BlockScratch& scratch, size_t size,
+                     long blockStart);
+
+// The wave of every element of x.
+void WaveBlock(const double* x, int wave, double* out, size_t size);
 
 }  // namespace boomforge

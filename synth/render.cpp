@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "synth/block_scratch.h"
 #include "synth/distortion.h"
 #include "synth/engine_constants.h"
 #include "synth/envelope_eval.h"
@@ -202,6 +204,7 @@ RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineSt
   const MixEnvelopes mixEnvelopes{env[kEnvOvertoneA], env[kEnvOvertoneB], env[kEnvFilter],
                                   src[kEnvOvertoneA], src[kEnvOvertoneB], src[kEnvFilter]};
 
+  const auto scratch = std::make_unique<BlockScratch>();
   std::vector<float> block(kBlockLength);
   std::vector<int16_t> output(kBlockLength);
   std::vector<double> sweepIncrement(kBlockLength);
@@ -211,20 +214,20 @@ RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineSt
     const long start = static_cast<long>(blockStart);
     float* b = block.data();
     RenderNoise(prep.noise, noise, env[kEnvNoise], src[kEnvNoise], state.random, b, kBlockLength, start);
-    if (!RenderTone(prep.tone, tone, env[kEnvTone], src[kEnvTone], b, sweepIncrement.data(),
-                    kBlockLength, start)) {
+    if (!RenderTone(prep.tone, tone, env[kEnvTone], src[kEnvTone], *scratch, b,
+                    sweepIncrement.data(), kBlockLength, start)) {
       failures.Add("a straight tone sweep needs a tone envelope that ends after sample 0");
     }
-    if (!RenderNoiseBand(prep.band1, band1, env[kEnvBand1], src[kEnvBand1], state.random, b,
-                         kBlockLength, start)) {
+    if (!RenderNoiseBand(prep.band1, band1, env[kEnvBand1], src[kEnvBand1], state.random, *scratch,
+                         b, kBlockLength, start)) {
       failures.Add("NoiseBand F gives no hold length");
     }
-    if (!RenderNoiseBand(prep.band2, band2, env[kEnvBand2], src[kEnvBand2], state.random, b,
-                         kBlockLength, start)) {
+    if (!RenderNoiseBand(prep.band2, band2, env[kEnvBand2], src[kEnvBand2], state.random, *scratch,
+                         b, kBlockLength, start)) {
       failures.Add("NoiseBand2 F gives no hold length");
     }
     RenderOvertonesFilterMix(prep.overtones, overtones, prep.filter, filter, tone, mixEnvelopes,
-                             sweepIncrement.data(), b, kBlockLength, start);
+                             sweepIncrement.data(), *scratch, b, kBlockLength, start);
     if (prep.distortion.on) RenderDistortion(prep.distortion, b, kBlockLength);
     if (!ConvertBlock(b, output.data(), kBlockLength, prep.clip)) {
       failures.Add("a sample is not a number");

@@ -1,8 +1,10 @@
 #include "synth/tone.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "synth/block_math.h"
 #include "synth/engine_constants.h"
 
 namespace boomforge {
@@ -34,8 +36,9 @@ bool PrepareTone(const SoundParameters& p, double f1, double f2, double T, ToneP
 }
 
 bool RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envelope,
-                const EnvelopeSource& source, float* block, double* sweepIncrement, size_t size,
-                long blockStart) {
+                const EnvelopeSource& source, BlockScratch& scratch, float* block,
+                double* sweepIncrement, size_t size, long blockStart) {
+  size = std::min(size, kBlockLength);  // the local buffers hold one block
   if (!state.on) {
     std::fill(sweepIncrement, sweepIncrement + size, params.w2e);
     return true;
@@ -43,10 +46,12 @@ bool RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envel
   bool ok = true;
   state.trackingPhase = state.phase;
   if (params.droop) {
+    double* exponent = scratch.waveB.data();
     for (size_t j = 0; j < size; ++j) {
-      const double k = static_cast<double>(blockStart + static_cast<long>(j));
-      sweepIncrement[j] = params.w2 + params.dw * std::exp(k * params.kd);
+      exponent[j] = static_cast<double>(blockStart + static_cast<long>(j)) * params.kd;
     }
+    ExpBlock(exponent, exponent, size);
+    for (size_t j = 0; j < size; ++j) sweepIncrement[j] = params.w2 + params.dw * exponent[j];
   } else if (params.T == 0) {
     std::fill(sweepIncrement, sweepIncrement + size, 0.0);
     ok = false;
@@ -56,12 +61,20 @@ bool RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envel
       sweepIncrement[j] = params.w1 + k / params.T * params.dw;
     }
   }
+  double* phases = scratch.phaseA.data();
+  double* gains = scratch.gainA.data();
+  double* sines = scratch.waveA.data();
   EnvelopeState e = envelope;
   double phase = state.phase;
   for (size_t j = 0; j < size; ++j) {
     StepEnvelope(e, source, static_cast<double>(blockStart + static_cast<long>(j)));
     phase = phase + sweepIncrement[j];
-    block[j] = static_cast<float>(block[j] + params.gain * e.Gain * std::sin(phase));
+    phases[j] = phase;
+    gains[j] = e.Gain;
+  }
+  SinBlock(phases, sines, size);
+  for (size_t j = 0; j < size; ++j) {
+    block[j] = static_cast<float>(block[j] + params.gain * gains[j] * sines[j]);
   }
   envelope = e;
   state.phase = phase;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "synth/block_scratch.h"
 #include "synth/envelope_eval.h"
 
 namespace boomforge {
@@ -33,7 +34,7 @@ bool PrepareTone(const SoundParameters& p, double f1, double f2, double T, ToneP
 // Fills sweepIncrement and adds the tone into block. False when the straight
 // sweep cannot be computed (T = 0): the increments then stay 0.
 bool RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envelope,
-                const EnvelopeSource& source, float* block, double* sweepIncrement, size_t size,
-                long blockStart);
+                const EnvelopeSource& source, BlockScratch& scratch, float* block,
+                double* sweepIncrement, size_t size, long blockStart);
 
 }  // namespace boomforge

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "synth/block_scratch.h"
 #include "synth/distortion.h"
 #include "synth/engine_constants.h"
 #include "synth/noise.h"
@@ -99,9 +101,10 @@ TEST(Tone, StraightAndDroopSweepsRunFromStartToEndIncrement) {
     EnvelopeState envelope;
     std::vector<float> block(1200);
     std::vector<double> increments(1200);
-    RenderTone(tone, state, envelope, source, block.data(), increments.data(), 1200, 0);
+    const auto scratch = std::make_unique<BlockScratch>();
+    RenderTone(tone, state, envelope, source, *scratch, block.data(), increments.data(), 1200, 0);
     EXPECT_NEAR(increments[0], kTwoPi * 200 / 44100, 1e-15) << droop;
-    RenderTone(tone, state, envelope, source, block.data(), increments.data(), 1200, 3600);
+    RenderTone(tone, state, envelope, source, *scratch, block.data(), increments.data(), 1200, 3600);
     EXPECT_NEAR(increments[810], kTwoPi * 120 / 44100, 1e-12) << droop;
     if (droop == 0) {
       EXPECT_NEAR(increments[0], (kTwoPi * 200 + (kTwoPi * 120 - kTwoPi * 200) * 3600 / 4410) / 44100,
@@ -143,7 +146,8 @@ TEST(Tone, FirstSampleUsesTheStartPhasePlusOneIncrement) {
   EnvelopeState envelope;
   std::vector<float> block(1200);
   std::vector<double> increments(1200);
-  RenderTone(tone, state, envelope, source, block.data(), increments.data(), 1200, 0);
+  const auto scratch = std::make_unique<BlockScratch>();
+  RenderTone(tone, state, envelope, source, *scratch, block.data(), increments.data(), 1200, 0);
   EXPECT_FLOAT_EQ(block[0], static_cast<float>(10000 * std::sin(90 / 57.29578 + tone.w1)));
 }
 
@@ -188,7 +192,8 @@ TEST(NoiseBand, WidthZeroIsAPureCosineAndTheFirstSampleDraws) {
   envelope.EndTime = 10000;
   std::mt19937 random;
   std::vector<float> block(1200);
-  RenderNoiseBand(band, state, envelope, source, random, block.data(), 1200, 0);
+  const auto scratch = std::make_unique<BlockScratch>();
+  RenderNoiseBand(band, state, envelope, source, random, *scratch, block.data(), 1200, 0);
   std::mt19937 fresh;
   for (int i = 0; i < 34; ++i) fresh();  // draws at 0, 36, ..., 1188
   EXPECT_EQ(random(), fresh());
@@ -246,6 +251,18 @@ TEST(Distortion, FloorsToStepsThenAveragesAlignedGroups) {
   EXPECT_EQ(block[7], -4.0f);
   for (size_t j = 0; j < block.size(); j += 4) {
     for (size_t i = 1; i < 4; ++i) ASSERT_EQ(block[j + i], block[j]);
+  }
+}
+
+TEST(Distortion, FloorsLikeTheLibraryFloor) {
+  DistortionParams d;
+  d.on = true;
+  std::vector<float> values{-0.0f, 0.0f, -0.5f, 0.5f, -1.0f, 1.0f, 2.9999f, -2.5f, -2.0f,
+                            8388607.5f, -8388607.5f, 3e15f, -3e15f, 1e30f, -1e30f, 1e-30f, -1e-30f};
+  std::vector<float> block = values;
+  RenderDistortion(d, block.data(), block.size());
+  for (size_t j = 0; j < values.size(); ++j) {
+    EXPECT_EQ(block[j], static_cast<float>(std::floor(static_cast<double>(values[j])))) << values[j];
   }
 }
 

@@ -1,0 +1,121 @@
+#include "synth/block_math.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+// On x86-64 the loops are also built for AVX2 (four lanes instead of two) and
+// the better one is chosen when the program loads. The same operations run in
+// every lane and nothing is contracted into fused multiply-adds, so the
+// results are identical either way.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#define BOOMFORGE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BOOMFORGE_VECTOR_CLONES
+#endif
+
+namespace boomforge {
+namespace {
+
+// pi/2 in two parts: the first has 33 bits, so n * kPio2Hi is exact for n < 2^20.
+constexpr double kPio2Hi = 1.57079632673412561417e+00;
+constexpr double kPio2Lo = 6.07710050650619224932e-11;
+constexpr double kInvPio2 = 6.36619772367581382433e-01;
+constexpr double kRoundShift = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+constexpr double kFastLimit = 1.0e6;                 // |x| below this uses the reduction above
+
+// Minimax polynomials of sin and cos on [-pi/4, pi/4] (the classic fdlibm kernels).
+constexpr double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03,
+                 S3 = -1.98412698298579493134e-04, S4 = 2.75573137070700676789e-06,
+                 S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
+constexpr double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03,
+                 C3 = 2.48015872894767294178e-05, C4 = -2.75573143513906633035e-07,
+                 C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
+
+inline double KernelSin(double r) {
+  const double z = r * r;
+  const double w = z * z;
+  const double p = S2 + z * (S3 + z * S4) + z * w * (S5 + z * S6);
+  return r + z * r * (S1 + z * p);
+}
+
+inline double KernelCos(double r) {
+  const double z = r * r;
+  const double w = z * z;
+  const double p = z * (C1 + z * (C2 + z * C3)) + w * w * (C4 + z * (C5 + z * C6));
+  const double hz = 0.5 * z;
+  const double v = 1.0 - hz;
+  return v + (((1.0 - v) - hz) + z * p);
+}
+
+inline double Nearest(double y) { return (y + kRoundShift) - kRoundShift; }  // |y| < 2^51
+
+// sin(x + quarter * pi/2) for |x| < kFastLimit. Quadrant, swap and sign are
+// computed in exact double arithmetic without branches, so that the loop
+// vectorises on any x86-64.
+inline double FastSin(double x, double quarter) {
+  const double n = Nearest(x * kInvPio2);
+  const double r = (x - n * kPio2Hi) - n * kPio2Lo;
+  const double s = KernelSin(r);
+  const double c = KernelCos(r);
+  const double m = n + quarter;
+  const double q = m - 4 * Nearest((m - 1.5) * 0.25);  // quadrant 0..3
+  const double h = Nearest((q - 0.5) * 0.5);           // 1 in quadrants 2 and 3
+  const double odd = q - 2 * h;                        // 1 in quadrants 1 and 3
+  const double v = s * (1 - odd) + c * odd;            // one term is exactly 0
+  return v * (1 - 2 * h);
+}
+
+// ln 2 in two parts (the first with 32 bits) and the rational kernel of e^r on [-ln2/2, ln2/2].
+constexpr double kLn2Hi = 6.93147180369123816490e-01;
+constexpr double kLn2Lo = 1.90821492927058770002e-10;
+constexpr double kInvLn2 = 1.44269504088896338700e+00;
+constexpr double kLn10 = 2.30258509299404568402e+00;
+constexpr double kExpLimit = 700;  // beyond this the library handles overflow and underflow
+constexpr double P1 = 1.66666666666666019037e-01, P2 = -2.77777777770155933842e-03,
+                 P3 = 6.61375632143793436117e-05, P4 = -1.65339022054652515390e-06,
+                 P5 = 4.13813679705723846039e-08;
+
+inline double FastExp(double x) {
+  const double t = x * kInvLn2 + kRoundShift;
+  const double n = t - kRoundShift;
+  const double r = (x - n * kLn2Hi) - n * kLn2Lo;
+  const double z = r * r;
+  const double c = r - z * (P1 + z * (P2 + z * (P3 + z * (P4 + z * P5))));
+  const double er = 1.0 - ((r * c) / (c - 2.0) - r);
+  // er * 2^n: n added to the exponent field (|n| < 1011 here).
+  const int64_t scale = static_cast<int64_t>(std::bit_cast<uint64_t>(t) - std::bit_cast<uint64_t>(kRoundShift)) << 52;
+  return std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(std::bit_cast<uint64_t>(er)) + scale));
+}
+
+}  // namespace
+
+BOOMFORGE_VECTOR_CLONES void ExpBlock(const double* x, double* out, size_t size) {
+  for (size_t j = 0; j < size; ++j) out[j] = FastExp(x[j]);
+  for (size_t j = 0; j < size; ++j) {
+    if (!(std::fabs(x[j]) < kExpLimit)) out[j] = std::exp(x[j]);
+  }
+}
+
+BOOMFORGE_VECTOR_CLONES void Exp10Block(const double* x, double* out, size_t size) {
+  for (size_t j = 0; j < size; ++j) out[j] = FastExp(x[j] * kLn10);
+  for (size_t j = 0; j < size; ++j) {
+    if (!(std::fabs(x[j] * kLn10) < kExpLimit)) out[j] = std::pow(10.0, x[j]);
+  }
+}
+
+BOOMFORGE_VECTOR_CLONES void SinBlock(const double* x, double* out, size_t size) {
+  for (size_t j = 0; j < size; ++j) out[j] = FastSin(x[j], 0.0);
+  for (size_t j = 0; j < size; ++j) {
+    if (!(std::fabs(x[j]) < kFastLimit)) out[j] = std::sin(x[j]);
+  }
+}
+
+BOOMFORGE_VECTOR_CLONES void CosBlock(const double* x, double* out, size_t size) {
+  for (size_t j = 0; j < size; ++j) out[j] = FastSin(x[j], 1.0);
+  for (size_t j = 0; j < size; ++j) {
+    if (!(std::fabs(x[j]) < kFastLimit)) out[j] = std::cos(x[j]);
+  }
+}
+
+}  // namespace boomforge
