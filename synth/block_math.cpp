@@ -83,9 +83,9 @@ inline double FastExp(double x) {
   const double z = r * r;
   const double c = r - z * (P1 + z * (P2 + z * (P3 + z * (P4 + z * P5))));
   const double er = 1.0 - ((r * c) / (c - 2.0) - r);
-  // er * 2^n: n added to the exponent field (|n| < 1011 here).
-  const int64_t scale = static_cast<int64_t>(std::bit_cast<uint64_t>(t) - std::bit_cast<uint64_t>(kRoundShift)) << 52;
-  return std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(std::bit_cast<uint64_t>(er)) + scale));
+  // er * 2^n: n added to the exponent field, in wrapping unsigned arithmetic (|n| < 1011 here)
+  const uint64_t n64 = std::bit_cast<uint64_t>(t) - std::bit_cast<uint64_t>(kRoundShift);
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(er) + (n64 << 52));
 }
 
 }  // namespace
