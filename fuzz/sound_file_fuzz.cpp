@@ -51,7 +51,12 @@ void FuzzSoundFile(std::string_view bytes) {
   Check(LoadSoundText(saved, reloaded, reloadedEnvelopes));
   if (rewritable) Check(reloaded == p);
   for (int e = 1; e <= kEnvelopeCount; ++e) {
-    Check(FormatEnvelope(reloadedEnvelopes, e) == FormatEnvelope(envelopes, e));
+    // An empty envelope reloads as the reader's default, and a text longer than
+    // the reader takes (absurdly large times) cannot come back whole.
+    const std::string text = FormatEnvelope(envelopes, e);
+    if (!text.empty() && text.size() <= kMaxProfileValue) {
+      Check(FormatEnvelope(reloadedEnvelopes, e) == text);
+    }
   }
 }
 
