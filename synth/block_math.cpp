@@ -4,14 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-// On x86-64 the loops are also built for AVX2 (four lanes instead of two) and
-// the better one is chosen when the program loads. The same operations run in
-// every lane and nothing is contracted into fused multiply-adds, so the
-// results are identical either way.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
-#define BOOMFORGE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// On x86-64 the loops are also built for AVX2 (four lanes instead of two).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define BOOMFORGE_AVX2_BUILD 1
 #else
-#define BOOMFORGE_VECTOR_CLONES
+#define BOOMFORGE_AVX2_BUILD 0
 #endif
 
 namespace boomforge {
@@ -88,34 +85,98 @@ inline double FastExp(double x) {
   return std::bit_cast<double>(std::bit_cast<uint64_t>(er) + (n64 << 52));
 }
 
+// Each block function is the fast kernel in every element, then the library
+// function in the rare elements beyond the kernel's range. The range check is
+// a reduction in the same loop, so the second loop only runs when it is needed.
+template <typename Fast, typename Library>
+[[gnu::always_inline]] inline void KernelBlock(const double* x, double* out, size_t size,
+                                               double scale, double limit, Fast fast,
+                                               Library library) {
+  uint64_t outside = 0;
+  for (size_t j = 0; j < size; ++j) {
+    const double y = x[j] * scale;
+    out[j] = fast(y);
+    outside |= static_cast<uint64_t>(!(std::fabs(y) < limit));
+  }
+  if (outside == 0) return;
+  for (size_t j = 0; j < size; ++j) {
+    if (!(std::fabs(x[j] * scale) < limit)) out[j] = library(x[j]);
+  }
+}
+
+[[gnu::always_inline]] inline void Exp(const double* x, double* out, size_t size) {
+  KernelBlock(x, out, size, 1.0, kExpLimit, FastExp, [](double v) { return std::exp(v); });
+}
+[[gnu::always_inline]] inline void Exp10(const double* x, double* out, size_t size) {
+  KernelBlock(x, out, size, kLn10, kExpLimit, FastExp, [](double v) { return std::pow(10.0, v); });
+}
+[[gnu::always_inline]] inline void Sin(const double* x, double* out, size_t size) {
+  KernelBlock(x, out, size, 1.0, kFastLimit, [](double v) { return FastSin(v, 0.0); },
+              [](double v) { return std::sin(v); });
+}
+[[gnu::always_inline]] inline void Cos(const double* x, double* out, size_t size) {
+  KernelBlock(x, out, size, 1.0, kFastLimit, [](double v) { return FastSin(v, 1.0); },
+              [](double v) { return std::cos(v); });
+}
+
+void SinBaseline(const double* x, double* out, size_t size) { Sin(x, out, size); }
+void CosBaseline(const double* x, double* out, size_t size) { Cos(x, out, size); }
+void ExpBaseline(const double* x, double* out, size_t size) { Exp(x, out, size); }
+void Exp10Baseline(const double* x, double* out, size_t size) { Exp10(x, out, size); }
+
+#if BOOMFORGE_AVX2_BUILD
+__attribute__((target("avx2"))) void SinAvx2(const double* x, double* out, size_t size) {
+  Sin(x, out, size);
+}
+__attribute__((target("avx2"))) void CosAvx2(const double* x, double* out, size_t size) {
+  Cos(x, out, size);
+}
+__attribute__((target("avx2"))) void ExpAvx2(const double* x, double* out, size_t size) {
+  Exp(x, out, size);
+}
+__attribute__((target("avx2"))) void Exp10Avx2(const double* x, double* out, size_t size) {
+  Exp10(x, out, size);
+}
+#endif
+
+constexpr BlockFunctions kBaselineFunctions{SinBaseline, CosBaseline, ExpBaseline, Exp10Baseline};
+#if BOOMFORGE_AVX2_BUILD
+constexpr BlockFunctions kAvx2Functions{SinAvx2, CosAvx2, ExpAvx2, Exp10Avx2};
+#endif
+
+const BlockFunctions& Chosen() {
+  static const BlockFunctions& chosen = BlockFunctionsFor(
+      MachineRuns(InstructionSet::kAvx2) ? InstructionSet::kAvx2 : InstructionSet::kBaseline);
+  return chosen;
+}
+
 }  // namespace
 
-BOOMFORGE_VECTOR_CLONES void ExpBlock(const double* x, double* out, size_t size) {
-  for (size_t j = 0; j < size; ++j) out[j] = FastExp(x[j]);
-  for (size_t j = 0; j < size; ++j) {
-    if (!(std::fabs(x[j]) < kExpLimit)) out[j] = std::exp(x[j]);
+bool MachineRuns(InstructionSet set) {
+  switch (set) {
+    case InstructionSet::kBaseline:
+      return true;
+    case InstructionSet::kAvx2:
+#if BOOMFORGE_AVX2_BUILD
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
   }
+  return false;
 }
 
-BOOMFORGE_VECTOR_CLONES void Exp10Block(const double* x, double* out, size_t size) {
-  for (size_t j = 0; j < size; ++j) out[j] = FastExp(x[j] * kLn10);
-  for (size_t j = 0; j < size; ++j) {
-    if (!(std::fabs(x[j] * kLn10) < kExpLimit)) out[j] = std::pow(10.0, x[j]);
-  }
+const BlockFunctions& BlockFunctionsFor(InstructionSet set) {
+#if BOOMFORGE_AVX2_BUILD
+  if (set == InstructionSet::kAvx2) return kAvx2Functions;
+#endif
+  (void)set;
+  return kBaselineFunctions;
 }
 
-BOOMFORGE_VECTOR_CLONES void SinBlock(const double* x, double* out, size_t size) {
-  for (size_t j = 0; j < size; ++j) out[j] = FastSin(x[j], 0.0);
-  for (size_t j = 0; j < size; ++j) {
-    if (!(std::fabs(x[j]) < kFastLimit)) out[j] = std::sin(x[j]);
-  }
-}
-
-BOOMFORGE_VECTOR_CLONES void CosBlock(const double* x, double* out, size_t size) {
-  for (size_t j = 0; j < size; ++j) out[j] = FastSin(x[j], 1.0);
-  for (size_t j = 0; j < size; ++j) {
-    if (!(std::fabs(x[j]) < kFastLimit)) out[j] = std::cos(x[j]);
-  }
-}
+void SinBlock(const double* x, double* out, size_t size) { Chosen().sin(x, out, size); }
+void CosBlock(const double* x, double* out, size_t size) { Chosen().cos(x, out, size); }
+void ExpBlock(const double* x, double* out, size_t size) { Chosen().exp(x, out, size); }
+void Exp10Block(const double* x, double* out, size_t size) { Chosen().exp10(x, out, size); }
 
 }  // namespace boomforge

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace boomforge {
@@ -88,6 +93,66 @@ TEST(BlockMath, ExactAtZeroAndLibraryBeyondItsRange) {
   EXPECT_EQ(e[3], std::exp(710.0));
   Exp10Block(x.data(), t.data(), 1);
   EXPECT_EQ(t[0], 1.0);
+}
+
+}  // namespace
+}  // namespace boomforge
+
+namespace boomforge {
+namespace {
+
+// Inputs over every range the kernels and their library fallbacks see, and the special values.
+std::vector<double> DispatchInputs() {
+  std::mt19937 random(7);
+  std::vector<double> x;
+  for (double range : {1e-6, 1.0, 3.0, 100.0, 700.0, 1e4, 999999.0, 1e7}) {
+    for (int i = 0; i < 4001; ++i) {
+      x.push_back((static_cast<double>(random()) / 4294967296.0 * 2 - 1) * range);
+    }
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double v : {0.0, -0.0, inf, -inf, nan, 1e300, -1e300, 5e-324, 709.9, -745.2}) x.push_back(v);
+  return x;
+}
+
+TEST(BlockMath, EveryInstructionSetGivesTheBaselineBits) {
+  const std::vector<double> x = DispatchInputs();
+  const BlockFunctions& baseline = BlockFunctionsFor(InstructionSet::kBaseline);
+  for (InstructionSet set : {InstructionSet::kBaseline, InstructionSet::kAvx2}) {
+    if (!MachineRuns(set)) continue;
+    const BlockFunctions& f = BlockFunctionsFor(set);
+    for (const auto& [name, ours, theirs] :
+         std::vector<std::tuple<const char*, decltype(f.sin), decltype(f.sin)>>{
+             {"sin", f.sin, baseline.sin},
+             {"cos", f.cos, baseline.cos},
+             {"exp", f.exp, baseline.exp},
+             {"exp10", f.exp10, baseline.exp10}}) {
+      // odd sizes and offsets exercise the vector remainders
+      for (size_t offset : {size_t{0}, size_t{1}, size_t{3}}) {
+        const size_t size = x.size() - offset;
+        std::vector<double> a(size), b(size);
+        ours(x.data() + offset, a.data(), size);
+        theirs(x.data() + offset, b.data(), size);
+        for (size_t j = 0; j < size; ++j) {
+          ASSERT_EQ(std::bit_cast<uint64_t>(a[j]), std::bit_cast<uint64_t>(b[j]))
+              << name << " of " << x[j + offset] << " with set " << static_cast<int>(set);
+        }
+      }
+    }
+  }
+}
+
+TEST(BlockMath, TheChosenSetGivesTheBaselineBits) {
+  const std::vector<double> x = DispatchInputs();
+  const BlockFunctions& baseline = BlockFunctionsFor(InstructionSet::kBaseline);
+  std::vector<double> a(x.size()), b(x.size());
+  SinBlock(x.data(), a.data(), x.size());
+  baseline.sin(x.data(), b.data(), x.size());
+  EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(double)));
+  ExpBlock(x.data(), a.data(), x.size());
+  baseline.exp(x.data(), b.data(), x.size());
+  EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(double)));
 }
 
 }  // namespace
