@@ -1,10 +1,9 @@
 #include "synth/distortion.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 #include "synth/engine_constants.h"
+#include "synth/lane_floor.h"
 
 namespace boomforge {
 
@@ -30,20 +29,15 @@ DistortionParams PrepareDistortion(const SoundParameters& p) {
 
 namespace {
 
-constexpr double kRoundShift = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
-
-// floor(x) in integer and double lane operations only, so that the loop
-// vectorises (a comparison would be compiled as a mispredicted branch).
-inline double Floor(double x) {
-  const double rounded = (x + kRoundShift) - kRoundShift;  // exact for |x| < 2^51
-  // rounded went up; adding +0 turns -0 (x = -0) into +0
-  const uint64_t below = std::bit_cast<uint64_t>((x - rounded) + 0.0) >> 63;
-  const double step = std::bit_cast<double>((0 - below) & std::bit_cast<uint64_t>(1.0));
-  const uint64_t floored = std::bit_cast<uint64_t>(rounded - step);
-  // |x| >= 2^51 (exponent field 1074 and up) is a whole number already, or not a number.
-  const uint64_t bits = std::bit_cast<uint64_t>(x);
-  const uint64_t small = 0 - (((bits >> 52 & 0x7ff) - 1074) >> 63);
-  return std::bit_cast<double>((floored & small) | (bits & ~small));
+// Each whole group of R samples becomes its mean. Inlined with the rate
+// factors of the list as constants, so that the group loops unroll.
+[[gnu::always_inline]] inline void AverageGroups(size_t R, float* block, size_t size) {
+  for (size_t j = 0; j + R <= size; j += R) {
+    double sum = 0;
+    for (size_t i = j; i < j + R; ++i) sum = sum + block[i];
+    const float mean = static_cast<float>(sum / static_cast<double>(R));
+    for (size_t i = j; i < j + R; ++i) block[i] = mean;
+  }
 }
 
 }  // namespace
@@ -52,15 +46,24 @@ void RenderDistortion(const DistortionParams& params, float* block, size_t size)
   // Q is a power of 2, so multiplying by 1 / Q is exact.
   const double inverseQ = 1 / params.Q;
   for (size_t j = 0; j < size; ++j) {
-    block[j] = static_cast<float>(params.g * Floor(block[j] * inverseQ));
+    block[j] = static_cast<float>(params.g * LaneFloor(block[j] * inverseQ));
   }
-  const size_t R = static_cast<size_t>(params.R);
-  if (R <= 1) return;
-  for (size_t j = 0; j + R <= size; j += R) {
-    double sum = 0;
-    for (size_t i = j; i < j + R; ++i) sum = sum + block[i];
-    const float mean = static_cast<float>(sum / static_cast<double>(R));
-    for (size_t i = j; i < j + R; ++i) block[i] = mean;
+  switch (params.R) {
+    case 2:
+      return AverageGroups(2, block, size);
+    case 3:
+      return AverageGroups(3, block, size);
+    case 4:
+      return AverageGroups(4, block, size);
+    case 8:
+      return AverageGroups(8, block, size);
+    case 10:
+      return AverageGroups(10, block, size);
+    case 20:
+      return AverageGroups(20, block, size);
+    default:
+      if (params.R > 1) AverageGroups(static_cast<size_t>(params.R), block, size);
+      return;
   }
 }
 

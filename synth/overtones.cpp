@@ -43,8 +43,10 @@ void WaveBlock(const double* x, int wave, double* out, size_t size) {
       for (size_t j = 0; j < size; ++j) out[j] = std::fabs(2 * out[j]) - 1;
       break;
     case kWaveTri:
+      for (size_t j = 0; j < size; ++j) out[j] = TriWave(x[j]);
+      break;
     case kWaveSaw:
-      for (size_t j = 0; j < size; ++j) out[j] = WaveShape(x[j], wave);
+      for (size_t j = 0; j < size; ++j) out[j] = SawWave(x[j]);
       break;
     default:
       SinBlock(x, out, size);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "synth/block_scratch.h"
@@ -294,6 +296,63 @@ TEST(SampleConversion, ClipsSymmetricallyAndRoundsTiesToEven) {
   int16_t one = 7;
   EXPECT_FALSE(ConvertBlock(&nan, &one, 1, 32700));
   EXPECT_EQ(one, 0);
+}
+
+// Plain transcriptions of the conversion and the rate reduction, one sample at a time.
+int16_t PlainConversion(float sample, int clip) {
+  const double s = sample;
+  if (s > clip) return static_cast<int16_t>(clip);
+  if (s < -clip) return static_cast<int16_t>(-clip);
+  if (s != s) return 0;
+  return static_cast<int16_t>(std::nearbyint(s));
+}
+
+std::vector<float> RandomSamples(size_t size, float range, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<float> samples(size);
+  for (float& v : samples) {
+    v = static_cast<float>((static_cast<double>(random()) / 4294967296.0 * 2 - 1) * range);
+  }
+  return samples;
+}
+
+TEST(SampleConversion, EverySampleAsThePlainFormulaGivesIt) {
+  std::vector<float> in = RandomSamples(5000, 40000, 3);
+  const std::vector<float> special{0.0f, -0.0f, 0.5f, -0.5f, 32699.5f, -32699.5f, 1e30f, -1e30f,
+                                   std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(), std::nanf("")};
+  in.insert(in.begin() + 7, special.begin(), special.end());
+  for (int clip : {32700, 22500, 1}) {
+    std::vector<int16_t> out(in.size());
+    EXPECT_FALSE(ConvertBlock(in.data(), out.data(), in.size(), clip));
+    for (size_t j = 0; j < in.size(); ++j) {
+      ASSERT_EQ(out[j], PlainConversion(in[j], clip)) << in[j] << " clip " << clip;
+    }
+  }
+}
+
+TEST(Distortion, EveryRateFactorAveragesWholeGroupsAsThePlainFormulaDoes) {
+  for (int position = 0; position <= 7; ++position) {
+    SoundParameters p;
+    p.chkOn[kSectionDistortion] = 1;
+    p.comDF = position;
+    const DistortionParams d = PrepareDistortion(p);
+    for (size_t size : {size_t{1200}, size_t{1199}, size_t{7}}) {
+      std::vector<float> block = RandomSamples(size, 30000, static_cast<unsigned>(position));
+      std::vector<float> expected = block;
+      for (float& v : expected) v = static_cast<float>(d.g * std::floor(v / d.Q));
+      const size_t R = static_cast<size_t>(d.R);
+      for (size_t j = 0; R > 1 && j + R <= size; j += R) {
+        double sum = 0;
+        for (size_t i = j; i < j + R; ++i) sum = sum + expected[i];
+        for (size_t i = j; i < j + R; ++i) expected[i] = static_cast<float>(sum / static_cast<double>(R));
+      }
+      RenderDistortion(d, block.data(), size);
+      for (size_t j = 0; j < size; ++j) {
+        ASSERT_EQ(block[j], expected[j]) << "position " << position << " size " << size << " sample " << j;
+      }
+    }
+  }
 }
 
 }  // namespace
