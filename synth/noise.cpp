@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "synth/engine_constants.h"
-#include "synth/random_draw.h"
 
 namespace boomforge {
 
@@ -30,19 +29,22 @@ NoiseParams PrepareNoise(const SoundParameters& p) {
 }
 
 void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& envelope,
-                 const EnvelopeSource& source, std::mt19937& random, float* block, size_t size,
-                 long blockStart) {
+                 const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
+                 float* block, size_t size, long blockStart) {
   if (!state.on) {
     std::fill(block, block + size, 0.0f);
     return;
   }
+  size = std::min(size, kBlockLength);  // the local buffers hold one block
+  double* draws = scratch.phaseA.data();
+  random.DrawUniforms(draws, size);
   EnvelopeState e = envelope;
   double x0 = state.x0, x1 = state.x1, x2 = state.x2, y = state.y;
   for (size_t j = 0; j < size; ++j) {
     StepEnvelope(e, source, static_cast<double>(blockStart + static_cast<long>(j)));
     x2 = x1;
     x1 = x0;
-    x0 = 2 * DrawUniform(random) - 1;
+    x0 = 2 * draws[j] - 1;
     y = params.a0 * x0 + params.a1 * x1 + params.a2 * x2 + params.b1 * y;
     block[j] = static_cast<float>(e.Gain * params.gain * y);
   }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <random>
 
+#include "synth/block_scratch.h"
 #include "synth/envelope_eval.h"
+#include "synth/mersenne_twister.h"
 
 namespace boomforge {
 
@@ -25,7 +26,7 @@ NoiseParams PrepareNoise(const SoundParameters& p);
 // Stores (does not add) the noise into block, or zeros when the noise is off;
 // switches the noise off once the block reaches the envelope's EndTime.
 void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& envelope,
-                 const EnvelopeSource& source, std::mt19937& random, float* block, size_t size,
-                 long blockStart);
+                 const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
+                 float* block, size_t size, long blockStart);
 
 }  // namespace boomforge

@@ -31,7 +31,7 @@ bool PrepareNoiseBand(bool on, int level, double hz, int width, NoiseBandParams&
 }
 
 bool RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
-                     const EnvelopeSource& source, std::mt19937& random, BlockScratch& scratch,
+                     const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
                      float* block, size_t size, long blockStart) {
   size = std::min(size, kBlockLength);  // the local buffers hold one block
   if (!state.on) return true;

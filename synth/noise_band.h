@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <random>
 
 #include "synth/block_scratch.h"
 #include "synth/envelope_eval.h"
+#include "synth/mersenne_twister.h"
 
 namespace boomforge {
 
@@ -32,7 +32,7 @@ bool PrepareNoiseBand(bool on, int level, double hz, int width, NoiseBandParams&
 
 // Adds the band into block; false when the hold length is unusable.
 bool RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
-                     const EnvelopeSource& source, std::mt19937& random, BlockScratch& scratch,
+                     const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
                      float* block, size_t size, long blockStart);
 
 }  // namespace boomforge

@@ -213,7 +213,8 @@ RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineSt
   for (int64_t blockStart = 0; blockStart < prep.N; blockStart += static_cast<int64_t>(kBlockLength)) {
     const long start = static_cast<long>(blockStart);
     float* b = block.data();
-    RenderNoise(prep.noise, noise, env[kEnvNoise], src[kEnvNoise], state.random, b, kBlockLength, start);
+    RenderNoise(prep.noise, noise, env[kEnvNoise], src[kEnvNoise], state.random, *scratch, b,
+                kBlockLength, start);
     if (!RenderTone(prep.tone, tone, env[kEnvTone], src[kEnvTone], *scratch, b,
                     sweepIncrement.data(), kBlockLength, start)) {
       failures.Add("a straight tone sweep needs a tone envelope that ends after sample 0");

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <string>
 
 #include "model/envelope.h"
 #include "model/sound_parameters.h"
+#include "synth/mersenne_twister.h"
 
 namespace boomforge {
 
@@ -22,7 +22,7 @@ struct EnvelopeState {
 
 // What one program run carries from render to render.
 struct EngineState {
-  std::mt19937 random{};  // default seed 5489, never reseeded
+  MersenneTwister random;  // default seed 5489, never reseeded
   double StretchFactor = 1.0;
   std::array<EnvelopeState, kEnvelopeCount + 1> envelopes{};  // index 1..7
   bool WavUpToDate = false;

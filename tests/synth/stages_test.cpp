@@ -65,11 +65,13 @@ TEST(SectionSwitchOff, SectionRunsWholeBlocksUpToItsEndTime) {
     NoiseState state{true};
     EnvelopeState envelope;
     envelope.EndTime = endTime;
-    std::mt19937 random;
+    MersenneTwister random;
     std::vector<float> block(1200);
+    const auto scratch = std::make_unique<BlockScratch>();
     const int counted = BlocksWhileOn([&](long start) {
       if (!state.on) return false;
-      RenderNoise(params, state, envelope, source, random, block.data(), block.size(), start);
+      RenderNoise(params, state, envelope, source, random, *scratch, block.data(), block.size(),
+                  start);
       return true;
     });
     EXPECT_EQ(counted, blocks) << "EndTime " << endTime;
@@ -83,9 +85,10 @@ TEST(Noise, OffSectionClearsTheBlockAndDrawsNothing) {
   NoiseParams params;
   NoiseState state{false};
   EnvelopeState envelope;
-  std::mt19937 random;
+  MersenneTwister random;
   std::vector<float> block(1200, 5.0f);
-  RenderNoise(params, state, envelope, source, random, block.data(), block.size(), 0);
+  const auto scratch = std::make_unique<BlockScratch>();
+  RenderNoise(params, state, envelope, source, random, *scratch, block.data(), block.size(), 0);
   for (float v : block) ASSERT_EQ(v, 0.0f);
   EXPECT_EQ(random(), std::mt19937()());
 }
@@ -192,7 +195,7 @@ TEST(NoiseBand, WidthZeroIsAPureCosineAndTheFirstSampleDraws) {
   const EnvelopeSource source = MakeEnvelopeSource(table.Row(5), 1.0);
   EnvelopeState envelope;
   envelope.EndTime = 10000;
-  std::mt19937 random;
+  MersenneTwister random;
   std::vector<float> block(1200);
   const auto scratch = std::make_unique<BlockScratch>();
   RenderNoiseBand(band, state, envelope, source, random, *scratch, block.data(), 1200, 0);

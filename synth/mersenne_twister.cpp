@@ -1,0 +1,59 @@
+#include "synth/mersenne_twister.h"
+
+#include <algorithm>
+
+namespace boomforge {
+namespace {
+
+constexpr size_t kShift = 397;  // the middle word
+constexpr uint32_t kMatrix = 0x9908b0df;
+constexpr uint32_t kUpper = 0x80000000;
+constexpr uint32_t kLower = 0x7fffffff;
+
+inline uint32_t Twist(uint32_t word, uint32_t nextWord, uint32_t middleWord) {
+  const uint32_t y = (word & kUpper) | (nextWord & kLower);
+  return middleWord ^ (y >> 1) ^ ((0 - (y & 1)) & kMatrix);
+}
+
+}  // namespace
+
+MersenneTwister::MersenneTwister(uint32_t seed) {
+  state_[0] = seed;
+  for (size_t i = 1; i < kStateSize; ++i) {
+    const uint32_t previous = state_[i - 1];
+    state_[i] = 1812433253u * (previous ^ (previous >> 30)) + static_cast<uint32_t>(i);
+  }
+}
+
+void MersenneTwister::Refill() {
+  uint32_t* mt = state_.data();
+  // In three runs, so that no run reads a word it writes closer than 227 words back.
+  for (size_t i = 0; i < kStateSize - kShift; ++i) mt[i] = Twist(mt[i], mt[i + 1], mt[i + kShift]);
+  for (size_t i = kStateSize - kShift; i < kStateSize - 1; ++i) {
+    mt[i] = Twist(mt[i], mt[i + 1], mt[i + kShift - kStateSize]);
+  }
+  mt[kStateSize - 1] = Twist(mt[kStateSize - 1], mt[0], mt[kShift - 1]);
+  for (size_t i = 0; i < kStateSize; ++i) {
+    uint32_t z = mt[i];
+    z ^= z >> 11;
+    z ^= (z << 7) & 0x9d2c5680u;
+    z ^= (z << 15) & 0xefc60000u;
+    z ^= z >> 18;
+    tempered_[i] = z;
+  }
+  next_ = 0;
+}
+
+void MersenneTwister::DrawUniforms(double* out, size_t size) {
+  while (size > 0) {
+    if (next_ == kStateSize) Refill();
+    const size_t count = std::min(size, kStateSize - next_);
+    const uint32_t* words = tempered_.data() + next_;
+    for (size_t j = 0; j < count; ++j) out[j] = static_cast<double>(words[j]) / 4294967296.0;
+    next_ += count;
+    out += count;
+    size -= count;
+  }
+}
+
+}  // namespace boomforge
