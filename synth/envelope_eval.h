@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "model/envelope.h"
 #include "model/sound_parameters.h"
 #include "synth/render.h"
@@ -49,5 +51,13 @@ inline void StepOvertoneEnvelope(EnvelopeState& e, const EnvelopeSource& source,
     AdvanceEnvelope(e, source, pos);
   }
 }
+
+// The gain of every sample of the block [blockStart, blockStart + size) into
+// gains, stepped exactly as StepEnvelope / StepOvertoneEnvelope step it, but
+// in plain loops over the runs between ramp changes.
+void EnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, long blockStart, double* gains,
+                   size_t size);
+void OvertoneEnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, long blockStart,
+                           double* gains, size_t size);
 
 }  // namespace boomforge

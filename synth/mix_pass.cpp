@@ -30,12 +30,8 @@ void RenderOvertonesFilterMix(const OvertoneParams& overtones, OvertoneState& ov
 
   // c = 10^(L - 1) from envelope 7.
   double* c = scratch.coefficient.data();
-  EnvelopeState e = envelopes.filter;
-  for (size_t j = 0; j < size; ++j) {
-    StepEnvelope(e, envelopes.sourceFilter, static_cast<double>(blockStart + static_cast<long>(j)));
-    c[j] = e.Gain - 1;
-  }
-  envelopes.filter = e;
+  EnvelopeGains(envelopes.filter, envelopes.sourceFilter, blockStart, c, size);
+  for (size_t j = 0; j < size; ++j) c[j] = c[j] - 1;
   Exp10Block(c, c, size);
 
   double s1 = filterState.s1, s2 = filterState.s2;

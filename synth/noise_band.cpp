@@ -38,25 +38,22 @@ bool RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, Envel
   double* phases = scratch.phaseA.data();
   double* gains = scratch.gainA.data();
   double* cosines = scratch.waveA.data();
-  EnvelopeState e = envelope;
+  EnvelopeGains(envelope, source, blockStart, gains, size);
   double phase = state.phase;
   double offset = state.offset;
   const int64_t hold = params.hold;
   // Samples since the last renewal: a new offset wherever k is a multiple of hold.
   int64_t sinceDraw = hold > 0 ? blockStart % hold : 1;
   for (size_t j = 0; j < size; ++j) {
-    StepEnvelope(e, source, static_cast<double>(blockStart + static_cast<long>(j)));
     if (sinceDraw == 0) offset = DrawUniform(random) - 0.5;
     if (hold > 0 && ++sinceDraw == hold) sinceDraw = 0;
     phase = phase + params.w + params.spread * offset;
     phases[j] = phase;
-    gains[j] = e.Gain;
   }
   CosBlock(phases, cosines, size);
   for (size_t j = 0; j < size; ++j) {
     block[j] = static_cast<float>(block[j] + cosines[j] * gains[j] * params.gain);
   }
-  envelope = e;
   state.phase = phase;
   state.offset = offset;
   if (static_cast<double>(blockStart + static_cast<long>(size)) >= envelope.EndTime) state.on = false;

@@ -68,23 +68,17 @@ void RenderOvertones(const OvertoneParams& params, OvertoneState& state, Envelop
   double* WA = scratch.waveA.data();
   double* WB = scratch.waveB.data();
   double* o = scratch.overtone.data();
-  EnvelopeState a = envA, b = envB;
+  OvertoneEnvelopeGains(envA, sourceA, blockStart, LA, size);
+  OvertoneEnvelopeGains(envB, sourceB, blockStart, LB, size);
   double tracking = trackingPhase;
   double pa = state.phaseA, pb = state.phaseB;
   for (size_t j = 0; j < size; ++j) {
-    const double pos = static_cast<double>(blockStart + static_cast<long>(j));
-    StepOvertoneEnvelope(a, sourceA, pos);
-    StepOvertoneEnvelope(b, sourceB, pos);
     tracking = tracking + sweepIncrement[j];
     pa = params.trackA ? tracking * params.wA : pa + params.wA;
     pb = params.trackB ? tracking * params.wB : pb + params.wB;
     phaseA[j] = pa;
     phaseB[j] = pb;
-    LA[j] = a.Gain;
-    LB[j] = b.Gain;
   }
-  envA = a;
-  envB = b;
   trackingPhase = tracking;
   state.phaseA = pa;
   state.phaseB = pb;

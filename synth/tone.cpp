@@ -64,19 +64,16 @@ bool RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envel
   double* phases = scratch.phaseA.data();
   double* gains = scratch.gainA.data();
   double* sines = scratch.waveA.data();
-  EnvelopeState e = envelope;
+  EnvelopeGains(envelope, source, blockStart, gains, size);
   double phase = state.phase;
   for (size_t j = 0; j < size; ++j) {
-    StepEnvelope(e, source, static_cast<double>(blockStart + static_cast<long>(j)));
     phase = phase + sweepIncrement[j];
     phases[j] = phase;
-    gains[j] = e.Gain;
   }
   SinBlock(phases, sines, size);
   for (size_t j = 0; j < size; ++j) {
     block[j] = static_cast<float>(block[j] + params.gain * gains[j] * sines[j]);
   }
-  envelope = e;
   state.phase = phase;
   if (static_cast<double>(blockStart + static_cast<long>(size)) >= params.T) state.on = false;
   return ok;

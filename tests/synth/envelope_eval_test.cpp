@@ -159,3 +159,63 @@ TEST(RenderLength, CountsOnlyActiveSectionsButSetsEveryEndTime) {
 
 }  // namespace
 }  // namespace boomforge
+
+namespace boomforge {
+namespace {
+
+struct BlockGainCase {
+  const char* text;
+  double stretch;
+  double endTime;
+};
+
+void PrintTo(const BlockGainCase& c, std::ostream* os) { *os << '"' << c.text << "\" x" << c.stretch; }
+
+class EnvelopeBlockGains : public testing::TestWithParam<BlockGainCase> {};
+
+// Blocks of several sizes against the per-sample steps, bit for bit, state included.
+TEST_P(EnvelopeBlockGains, AreThePerSampleStepsBitForBit) {
+  const BlockGainCase c = GetParam();
+  const EnvelopeTable table = TableWith(3, c.text);
+  const EnvelopeSource source = MakeEnvelopeSource(table.Row(3), c.stretch);
+  for (bool overtone : {false, true}) {
+    for (size_t blockSize : {size_t{1200}, size_t{7}, size_t{1}}) {
+      EnvelopeState stepped, blocked;
+      stepped.EndTime = blocked.EndTime = c.endTime;
+      std::vector<double> gains(blockSize);
+      for (long start = 0; start < 30000; start += static_cast<long>(blockSize)) {
+        if (overtone) {
+          OvertoneEnvelopeGains(blocked, source, start, gains.data(), blockSize);
+        } else {
+          EnvelopeGains(blocked, source, start, gains.data(), blockSize);
+        }
+        for (size_t j = 0; j < blockSize; ++j) {
+          const double pos = static_cast<double>(start + static_cast<long>(j));
+          if (overtone) {
+            StepOvertoneEnvelope(stepped, source, pos);
+          } else {
+            StepEnvelope(stepped, source, pos);
+          }
+          ASSERT_EQ(gains[j], stepped.Gain) << "sample " << pos << " overtone " << overtone;
+        }
+        ASSERT_EQ(blocked.Gain, stepped.Gain);
+        ASSERT_EQ(blocked.Increment, stepped.Increment);
+        ASSERT_EQ(blocked.NextTime, stepped.NextTime);
+        ASSERT_EQ(blocked.PointIndex, stepped.PointIndex);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Envelopes, EnvelopeBlockGains,
+    testing::Values(BlockGainCase{"0,100 20000,60 60000,30 86000,0", 1.0, 86000},
+                    BlockGainCase{"0,100 1200,20 1200.5,90 2399.5,10 9000,0", 1.0, 9000},
+                    BlockGainCase{"0,100 1000,100 1000,50 9000,0", 0.5, 9000},
+                    BlockGainCase{"0,100 333.3,10 777.7,80 5000,40", 1.37, 5000},
+                    BlockGainCase{"10,50 11,60 12,70 13,80 14000,0", 3.0, 3000},
+                    BlockGainCase{"0,100", 1.0, 0},
+                    BlockGainCase{"", 1.0, 0}));
+
+}  // namespace
+}  // namespace boomforge
