@@ -42,13 +42,21 @@ bool RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, Envel
   double phase = state.phase;
   double offset = state.offset;
   const int64_t hold = params.hold;
-  // Samples since the last renewal: a new offset wherever k is a multiple of hold.
-  int64_t sinceDraw = hold > 0 ? blockStart % hold : 1;
-  for (size_t j = 0; j < size; ++j) {
-    if (sinceDraw == 0) offset = DrawUniform(random) - 0.5;
-    if (hold > 0 && ++sinceDraw == hold) sinceDraw = 0;
-    phase = phase + params.w + params.spread * offset;
-    phases[j] = phase;
+  const double w = params.w;
+  // Runs of one offset: a new offset wherever k is a multiple of hold (never when hold is unusable).
+  int64_t sinceDraw = hold > 0 ? blockStart % hold : 0;
+  for (size_t j = 0; j < size;) {
+    size_t run = size - j;
+    if (hold > 0) {
+      if (sinceDraw == 0) offset = DrawUniform(random) - 0.5;
+      run = static_cast<size_t>(std::min(static_cast<int64_t>(run), hold - sinceDraw));
+      sinceDraw = sinceDraw + static_cast<int64_t>(run) == hold ? 0 : sinceDraw + static_cast<int64_t>(run);
+    }
+    const double disturbance = params.spread * offset;
+    for (const size_t end = j + run; j < end; ++j) {
+      phase = phase + w + disturbance;
+      phases[j] = phase;
+    }
   }
   CosBlock(phases, cosines, size);
   for (size_t j = 0; j < size; ++j) {
