@@ -3,6 +3,7 @@
 #include <exception>
 #include <numeric>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -12,7 +13,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
+#include "kits/generation.h"
 #include "model/envelope.h"
 #include "model/sound_file.h"
 #include "platform/audio_output.h"
@@ -24,13 +27,17 @@
 #include "ui/display_texts.h"
 #include "ui/envelope_editor.h"
 #include "ui/file_form.h"
+#include "ui/gen_form.h"
 #include "ui/layout_table.h"
 #include "ui/pictures.h"
 #include "ui/pop_menu.h"
 #include "ui/shape_widget.h"
+#include "ui/sound_saving.h"
 #include "ui/widget_factory.h"
 
 namespace boomforge {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -98,7 +105,14 @@ MainForm::MainForm(Program& program, QWidget* parent)
   reportError = [this](const QString& text) {
     QMessageBox::warning(this, windowTitle(), text);
   };
-  showMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+  showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+  askQuestion = [this](const QString& text, const QString& title, QMessageBox::Icon icon) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
+    return box.exec() == QMessageBox::Ok;
+  };
+  askName = [this](const QString& suggested, const QString& caption) {
+    return RunFileForm(this, suggested, caption);
+  };
 
   CreateControls();
   popMenu = new PopMenu(this);
@@ -109,6 +123,10 @@ MainForm::MainForm(Program& program, QWidget* parent)
   controls_["txtEnvRange"] = editor_->txtEnvRange;
   controls_["imgEnvSel"] = editor_->imgEnvSel;
   controls_["imgEnvRange"] = editor_->imgEnvRange;
+  connect(popMenu->mnuDelete, &QAction::triggered, this, &MainForm::DeleteFileChosen);
+  connect(popMenu->mnuNewKit, &QAction::triggered, this, &MainForm::NewKitChosen);
+  connect(popMenu->mnuMakeWAVs, &QAction::triggered, this, &MainForm::GenerateWavsChosen);
+  connect(popMenu->mnuDeleteWAVs, &QAction::triggered, this, &MainForm::DeleteWavsChosen);
   BindControls();
   SetTabOrder();
   ShowSound();
@@ -211,6 +229,10 @@ void MainForm::CreateControls() {
   connect(kitList, &QComboBox::currentIndexChanged, this, &MainForm::KitChosen);
   connect(fileList, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) EntryChosen(row);
+  });
+  // A click on the entry that is chosen already plays it again.
+  connect(fileList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (fileList->row(item) == rowBeforePress_) EntryChosen(rowBeforePress_);
   });
   connect(fileList, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { EntryChosen(fileList->row(item)); });
@@ -351,6 +373,7 @@ void MainForm::MarkChanged(int section) {
   if (whole || program_.sound.chkOn.at(static_cast<size_t>(section)) != 0) {
     warning->hide();
     program_.engine.WavUpToDate = false;
+    if (rendering_) changedDuringRender_ = true;
   }
 }
 
@@ -462,7 +485,7 @@ bool MainForm::LoadSound(const std::string& path) {
 }
 
 std::string MainForm::AskName(const std::string& suggested, const QString& caption) {
-  program_.SaveAsName = RunFileForm(this, Utf8(suggested), caption).toStdString();
+  program_.SaveAsName = askName ? askName(Utf8(suggested), caption).toStdString() : std::string();
   return program_.SaveAsName;
 }
 
@@ -502,12 +525,24 @@ void MainForm::KitChosen(int) {
   }
 }
 
+const KitEntry* MainForm::ChosenEntry() const {
+  const int row = fileList->currentRow();
+  if (row < 0 || row >= static_cast<int>(entries_.size())) return nullptr;
+  return &entries_[static_cast<size_t>(row)];
+}
+
 void MainForm::EntryChosen(int row) {
   if (row < 0 || row >= static_cast<int>(entries_.size())) return;
   const KitEntry& entry = entries_[static_cast<size_t>(row)];
   butLoad->setEnabled(!entry.wavOnly);
+  // Looked up now: Generate WAVs may have written it since the list was filled.
   const auto kitDir = CurrentKitDir();
-  if (kitDir && !entry.wavFile.empty()) audio_->Play(*kitDir / entry.wavFile);
+  const std::string wav = kitDir ? FindWavFile(*kitDir, entry.name) : std::string();
+  if (IsPlainName(wav)) {
+    audio_->Play(*kitDir / wav);  // a failure is ignored here
+  } else {
+    audio_->Stop();
+  }
 }
 
 bool MainForm::FunctionKey(int key, Qt::KeyboardModifiers modifiers) {
@@ -520,6 +555,7 @@ bool MainForm::FunctionKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void MainForm::FileListReleased(QPoint pointer) {
+  if (rendering_) return;
   const auto kitDir = CurrentKitDir();
   popMenu->mnuDeleteWAVs->setText(
       Utf8("Delete WAVs (" + (kitDir ? KitWavSize(*kitDir) : std::string("0k")) + ")"));
@@ -547,6 +583,8 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     comment->setCursorPosition(0);
     comment->setSelection(0, static_cast<int>(comment->text().size()));
   }
+  if (watched == fileList->viewport() && type == QEvent::MouseButtonPress)
+    rowBeforePress_ = fileList->currentRow();
   if (watched == fileList->viewport() && type == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::RightButton) {
@@ -557,38 +595,77 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+bool MainForm::RenderIfChanged() {
+  if (program_.engine.WavUpToDate) return true;
+  rendering_ = true;
+  changedDuringRender_ = false;
+  SetPlayEnabled();
+  const QString caption = windowTitle();
+  RenderHooks hooks;
+  hooks.progress = [this](const std::string& text) { setWindowTitle(Utf8(text)); };
+  hooks.pumpEvents = [] { QApplication::processEvents(); };
+  const RenderResult result = RenderSound(program_.sound, program_.envelopes, program_.engine,
+                                          program_.TempWavPath, hooks);
+  ShowRewrittenTexts();
+  setWindowTitle(caption);
+  audio_->Stop();
+  rendering_ = false;
+  // An edit made while the render ran is not in the file.
+  if (changedDuringRender_) program_.engine.WavUpToDate = false;
+  SetPlayEnabled();
+  if (!result.prepared && showMessage) showMessage(Utf8(result.message));
+  return result.ok && !changedDuringRender_;
+}
+
 void MainForm::PlayClicked() {
+  if (rendering_) return;
   warning->hide();
-  if (!program_.engine.WavUpToDate) {
-    rendering_ = true;
-    SetPlayEnabled();
-    const QString caption = windowTitle();
-    RenderHooks hooks;
-    hooks.progress = [this](const std::string& text) { setWindowTitle(Utf8(text)); };
-    hooks.pumpEvents = [] { QApplication::processEvents(); };
-    const RenderResult result = RenderSound(program_.sound, program_.envelopes, program_.engine,
-                                            program_.TempWavPath, hooks);
-    ShowRewrittenTexts();
-    setWindowTitle(caption);
-    audio_->Stop();
-    rendering_ = false;
-    SetPlayEnabled();
-    if (!result.prepared && showMessage) showMessage(Utf8(result.message));
-  }
-  if (!program_.engine.WavUpToDate || !audio_->Play(program_.TempWavPath)) warning->show();
+  if (!RenderIfChanged() || !audio_->Play(program_.TempWavPath)) warning->show();
 }
 
 void MainForm::LoadClicked() {
-  const int row = fileList->currentRow();
+  const KitEntry* entry = ChosenEntry();
   const auto kitDir = CurrentKitDir();
-  if (row < 0 || row >= static_cast<int>(entries_.size()) || !kitDir) return;
-  const KitEntry& entry = entries_[static_cast<size_t>(row)];
-  LoadSound((*kitDir / (entry.soundFile.empty() ? entry.name + ".bf" : entry.soundFile)).string());
+  if (rendering_ || !entry || entry->wavOnly) return;
+  if (!kitDir || !IsPlainName(entry->soundFile)) {
+    warning->show();
+    return;
+  }
+  LoadSound((*kitDir / entry->soundFile).string());
   MarkChanged(kSectionWhole);
   editor_->DrawAllEnvelopes();
 }
 
-void MainForm::SaveClicked() {}
+void MainForm::SaveClicked() {
+  if (rendering_) return;
+  const KitEntry* entry = ChosenEntry();
+  const std::string name = AskName(entry ? entry->name : std::string());
+  if (!name.empty()) {
+    const auto kitDir = CurrentKitDir();
+    if (!kitDir || !IsPlainName(name)) {
+      warning->show();
+    } else {
+      const SaveTargets targets = FindSaveTargets(*kitDir, name);
+      if (!targets.askOverwrite ||
+          askQuestion("Overwrite WAV file?", Utf8(name), QMessageBox::Question)) {
+        // The WAV beside the sound must be this sound's: render first when it is not.
+        const bool rendered = RenderIfChanged();
+        bool ok = SaveSoundFile(targets.sound.string(), program_.sound, program_.envelopes);
+        audio_->Stop();
+        if (rendered) {
+          ok = CopyFileSafely(program_.TempWavPath, targets.wav) && ok;
+        } else {
+          // An older WAV would pass for this sound's; Generate WAVs makes it again.
+          std::error_code ec;
+          if (fs::is_regular_file(targets.wav, ec)) fs::remove(targets.wav, ec);
+          ok = false;
+        }
+        if (!ok) warning->show();
+      }
+    }
+  }
+  FillFileList();
+}
 
 void MainForm::HelpClicked() {
   ShowHelp(this, program_.manualPath.empty() ? program_.programDir / kManualName
@@ -596,5 +673,101 @@ void MainForm::HelpClicked() {
 }
 
 void MainForm::ExitClicked() { close(); }
+
+void MainForm::DeleteFileChosen() {
+  const KitEntry* chosen = ChosenEntry();
+  if (!chosen) return;
+  const std::string display = chosen->display;
+  if (!askQuestion("Delete this sound?", kitList->currentText() + " " + Utf8(display),
+                   QMessageBox::Warning))
+    return;
+  const auto kitDir = CurrentKitDir();
+  // The files of the entry as they are on disk now.
+  const auto entry = kitDir ? FindKitEntry(*kitDir, display) : std::nullopt;
+  if (!entry || !DeleteSoundFiles(*kitDir, *entry)) warning->show();
+  FillFileList();
+}
+
+void MainForm::NewKitChosen() {
+  const std::string name = AskName("", "New Kit");
+  if (name.empty()) return;
+  if (!IsPlainName(name)) {
+    warning->show();
+    return;
+  }
+  if (!CreateKit(program_.programDir, name)) warning->show();
+  kitList->addItem(Utf8(KitDisplayName(name)));
+  kitList->setCurrentIndex(kitList->count() - 1);  // refills fileList
+}
+
+void MainForm::GenerateWavsChosen() {
+  const auto kitDir = CurrentKitDir();
+  if (!kitDir) {
+    warning->show();
+    return;
+  }
+  if (!askQuestion("Generate all the WAV files for this kit?", kitList->currentText(),
+                   QMessageBox::Question))
+    return;
+  GenForm form(this);
+  // The run starts once the dialog is on screen and closes it at the end.
+  QTimer::singleShot(0, &form, [this, &form, &kitDir] { RunGeneration(form, *kitDir); });
+  form.exec();
+}
+
+void MainForm::GenerationEntryStarted(GenForm& form, int, int, const std::string& wavName) {
+  form.SetLabel(Utf8(wavName));
+}
+
+void MainForm::RunGeneration(GenForm& form, const fs::path& kitDir) {
+  bool showPending = false;  // this entry's sound may have been loaded but not shown
+  bool failed = false;
+  GenerationHooks hooks;
+  hooks.cancelRequested = [&form] { return form.Cancelled(); };
+  hooks.entryStarted = [this, &form, &showPending](int k, int n, const std::string& wavName) {
+    showPending = true;
+    GenerationEntryStarted(form, k, n, wavName);
+  };
+  hooks.entryDone = [&form, &showPending](int k, int n) {
+    showPending = false;
+    form.SetProgress(k, n);
+  };
+  hooks.refused = [this, &failed](const fs::path&) {
+    failed = true;
+    warning->show();
+  };
+  hooks.renderFailed = [this, &failed](const fs::path&, const RenderResult& result) {
+    failed = true;
+    warning->show();
+    if (!result.prepared && showMessage) showMessage(Utf8(result.message));
+  };
+  // The first pump of an entry comes right after its sound was loaded.
+  hooks.pumpEvents = [this, &showPending] {
+    if (showPending) {
+      showPending = false;
+      ShowSound();
+      editor_->DrawAllEnvelopes();
+    }
+    QApplication::processEvents();
+  };
+  hooks.render.progress = [this](const std::string& text) { setWindowTitle(Utf8(text)); };
+  hooks.render.pumpEvents = [] { QApplication::processEvents(); };
+
+  const GenerationSummary summary =
+      GenerateKitWavs(kitDir, program_.sound, program_.envelopes, program_.engine, hooks);
+  if (summary.soundEntries > 0) setWindowTitle("All WAVs generated!");
+  if (failed) warning->show();  // a later sound's display hid it
+  form.hide();
+  QApplication::processEvents();
+  form.accept();
+}
+
+void MainForm::DeleteWavsChosen() {
+  if (!askQuestion("Delete all the WAV files for this kit?", Utf8(kAppTitle),
+                   QMessageBox::Question))
+    return;
+  const auto kitDir = CurrentKitDir();
+  if (!kitDir || !DeleteKitWavs(*kitDir, entries_)) warning->show();
+}
 
 }  // namespace boomforge

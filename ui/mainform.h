@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -30,6 +31,7 @@ namespace boomforge {
 
 class AudioOutput;
 class EnvelopeEditor;
+class GenForm;
 class PopMenu;
 class ShapeWidget;
 
@@ -71,7 +73,7 @@ class MainForm : public QWidget {
   // file leaves the caption at the application title and shows warning.
   bool LoadSound(const std::string& path);
 
-  // Runs fileform; its answer is also kept in Program::SaveAsName ("" after Cancel).
+  // Runs fileform (askName); its answer is also kept in Program::SaveAsName ("" after Cancel).
   std::string AskName(const std::string& suggested, const QString& caption = "Save As...");
 
   void FillKitList();
@@ -88,8 +90,14 @@ class MainForm : public QWidget {
 
   // Start-up failures; a message box with the exclamation icon unless replaced.
   std::function<void(const QString&)> reportError;
-  // Messages of the render ("Can't open working file!"); a message box unless replaced.
+  // Messages of the render ("Can't open working file!"); a message box with
+  // the exclamation icon unless replaced.
   std::function<void(const QString&)> showMessage;
+  // A question with OK and Cancel; true for OK. A message box unless replaced.
+  std::function<bool(const QString& text, const QString& title, QMessageBox::Icon icon)>
+      askQuestion;
+  // fileform with a caption and a suggested name; its SaveAsName. The dialog unless replaced.
+  std::function<QString(const QString& suggested, const QString& caption)> askName;
 
   std::array<SectionCheckBox*, kSectionCount> chkOn{};
   std::array<QScrollBar*, kLevelCount> sliLev{};
@@ -125,6 +133,12 @@ class MainForm : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // An entry of fileList was chosen (click, double click or function key).
   virtual void EntryChosen(int row);
+  // Starts playing a WAV file without waiting; false when it cannot be played.
+  virtual bool PlayWav(const std::filesystem::path& wavFile);
+  // Ends the sound that is playing.
+  virtual void StopSound();
+  // Generate WAVs is about to work on sound entry k of n.
+  virtual void GenerationEntryStarted(GenForm& form, int k, int n, const std::string& wavName);
 
  private slots:
   void PlayClicked();
@@ -133,6 +147,14 @@ class MainForm : public QWidget {
   void HelpClicked();
   void ExitClicked();
   void KitChosen(int index);
+  void DeleteFileChosen();
+  void NewKitChosen();
+  void GenerateWavsChosen();
+  void DeleteWavsChosen();
+  void DeleteFileChosen();
+  void NewKitChosen();
+  void GenerateWavsChosen();
+  void DeleteWavsChosen();
 
  private:
   struct Binding {
@@ -154,6 +176,11 @@ class MainForm : public QWidget {
   bool FunctionKey(int key, Qt::KeyboardModifiers modifiers);
   void FileListReleased(QPoint pointer);
   void SetPlayEnabled();
+  // Renders the sound into TempWavPath unless it holds it already; whether it does now.
+  bool RenderIfChanged();
+  void RunGeneration(GenForm& form, const std::filesystem::path& kitDir);
+  // The chosen fileList entry, or nullptr.
+  const KitEntry* ChosenEntry() const;
   template <typename T>
   T* Named(std::string_view name) const;
 
@@ -165,6 +192,8 @@ class MainForm : public QWidget {
   std::vector<KitEntry> entries_;
   QSize rememberedSize_;
   bool rendering_ = false;
+  bool changedDuringRender_ = false;
+  int rowBeforePress_ = -1;  // fileList's current row when the mouse went down
 };
 
 }  // namespace boomforge

@@ -1,29 +1,13 @@
 #include "ui/pictures.h"
 
-#include <cmath>
-
 #include <QPainter>
 #include <QPolygonF>
 
+#include "ui/program_icon.h"
+
 namespace boomforge {
 
-QPixmap WindowIconPixmap() {
-  constexpr int kSize = 32;
-  constexpr int kCentre = 16;
-  QPixmap pixmap(kSize, kSize);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  const QColor colours[] = {QColor(255, 0, 0), QColor(255, 0, 255), QColor(128, 0, 128),
-                            QColor(0, 0, 255)};
-  for (int x = 0; x < kSize; ++x) {
-    // A decaying sine drawn as strokes from the centre line to the wave.
-    const double value = 15.0 * std::exp(-x / 10.0) * std::sin(0.9 * (x + 1));
-    const int reach = static_cast<int>(std::lround(value));
-    painter.setPen(colours[x * 4 / kSize]);
-    painter.drawLine(x, kCentre, x, kCentre - reach);
-  }
-  return pixmap;
-}
+QPixmap WindowIconPixmap() { return ProgramIconPixmap(32); }
 
 QIcon WindowIcon() { return QIcon(WindowIconPixmap()); }
 
