@@ -151,10 +151,6 @@ class MainForm : public QWidget {
   void NewKitChosen();
   void GenerateWavsChosen();
   void DeleteWavsChosen();
-  void DeleteFileChosen();
-  void NewKitChosen();
-  void GenerateWavsChosen();
-  void DeleteWavsChosen();
 
  private:
   struct Binding {
