@@ -539,11 +539,15 @@ void MainForm::EntryChosen(int row) {
   const auto kitDir = CurrentKitDir();
   const std::string wav = kitDir ? FindWavFile(*kitDir, entry.name) : std::string();
   if (IsPlainName(wav)) {
-    audio_->Play(*kitDir / wav);  // a failure is ignored here
+    PlayWav(*kitDir / wav);  // a failure is ignored here
   } else {
-    audio_->Stop();
+    StopSound();
   }
 }
+
+bool MainForm::PlayWav(const fs::path& wavFile) { return audio_->Play(wavFile); }
+
+void MainForm::StopSound() { audio_->Stop(); }
 
 bool MainForm::FunctionKey(int key, Qt::KeyboardModifiers modifiers) {
   if (key < Qt::Key_F1 || key > Qt::Key_F12) return false;
@@ -608,7 +612,7 @@ bool MainForm::RenderIfChanged() {
                                           program_.TempWavPath, hooks);
   ShowRewrittenTexts();
   setWindowTitle(caption);
-  audio_->Stop();
+  StopSound();
   rendering_ = false;
   // An edit made while the render ran is not in the file.
   if (changedDuringRender_) program_.engine.WavUpToDate = false;
@@ -620,7 +624,7 @@ bool MainForm::RenderIfChanged() {
 void MainForm::PlayClicked() {
   if (rendering_) return;
   warning->hide();
-  if (!RenderIfChanged() || !audio_->Play(program_.TempWavPath)) warning->show();
+  if (!RenderIfChanged() || !PlayWav(program_.TempWavPath)) warning->show();
 }
 
 void MainForm::LoadClicked() {
@@ -631,7 +635,8 @@ void MainForm::LoadClicked() {
     warning->show();
     return;
   }
-  LoadSound((*kitDir / entry->soundFile).string());
+  // A refused file changed nothing, and its warning stays.
+  if (!LoadSound((*kitDir / entry->soundFile).string())) return;
   MarkChanged(kSectionWhole);
   editor_->DrawAllEnvelopes();
 }
@@ -651,7 +656,7 @@ void MainForm::SaveClicked() {
         // The WAV beside the sound must be this sound's: render first when it is not.
         const bool rendered = RenderIfChanged();
         bool ok = SaveSoundFile(targets.sound.string(), program_.sound, program_.envelopes);
-        audio_->Stop();
+        StopSound();
         if (rendered) {
           ok = CopyFileSafely(program_.TempWavPath, targets.wav) && ok;
         } else {
@@ -695,7 +700,9 @@ void MainForm::NewKitChosen() {
     warning->show();
     return;
   }
-  if (!CreateKit(program_.programDir, name)) warning->show();
+  // "Rock" beside "rock" would be a second kit of the same name.
+  if (ResolveKit(program_.programDir, name) || !CreateKit(program_.programDir, name))
+    warning->show();
   kitList->addItem(Utf8(KitDisplayName(name)));
   kitList->setCurrentIndex(kitList->count() - 1);  // refills fileList
 }

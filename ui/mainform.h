@@ -86,6 +86,7 @@ class MainForm : public QWidget {
   Program& program() { return program_; }
   EnvelopeEditor& editor() { return *editor_; }
   PopMenu& menus() { return *popMenu; }
+  AudioOutput& audio() { return *audio_; }
   const std::vector<KitEntry>& entries() const { return entries_; }
 
   // Start-up failures; a message box with the exclamation icon unless replaced.
