@@ -107,6 +107,7 @@ class KitCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("BOOMFORGE_COLOURS", "16777216", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);  // plays succeed without sound hardware
     kit_ = home_.path() / "rock";
     fs::create_directories(kit_);
     program_.programDir = home_.path();
