@@ -313,6 +313,7 @@ void MainForm::ShowControl(const Binding& b) {
       break;
     case ParamKind::Text:
       static_cast<QLineEdit*>(b.widget)->setText(Utf8(info.TextValue(program_.sound)));
+      static_cast<QLineEdit*>(b.widget)->setCursorPosition(0);  // a long comment shows its start
       break;
     case ParamKind::Envelope: break;
   }
@@ -587,8 +588,12 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     comment->setCursorPosition(0);
     comment->setSelection(0, static_cast<int>(comment->text().size()));
   }
-  if (watched == fileList->viewport() && type == QEvent::MouseButtonPress)
-    rowBeforePress_ = fileList->currentRow();
+  if (watched == fileList->viewport() &&
+      (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+    // Only the left button chooses an entry; the right one opens the menu for the chosen one.
+    if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return true;
+    if (type == QEvent::MouseButtonPress) rowBeforePress_ = fileList->currentRow();
+  }
   if (watched == fileList->viewport() && type == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::RightButton) {

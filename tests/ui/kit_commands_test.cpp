@@ -587,7 +587,13 @@ TEST_F(KitCommandsTest, RightButtonOpensTheMenuWithTheKitsWavSize) {
     form_->popMenu->mnuMain->close();
   });
   QWidget* viewport = form_->fileList->viewport();
-  const QPointF at(10, 10);
+  form_->fileList->setCurrentRow(0);
+  // The right button opens the menu for the chosen entry; it chooses none itself.
+  const QPointF at = form_->fileList->visualItemRect(form_->fileList->item(1)).center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &press);
+  EXPECT_EQ(form_->fileList->currentRow(), 0);
   QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::RightButton,
                       Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &release);
