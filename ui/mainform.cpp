@@ -660,17 +660,17 @@ void MainForm::SaveClicked() {
           askQuestion("Overwrite WAV file?", Utf8(name), QMessageBox::Question)) {
         // The WAV beside the sound must be this sound's: render first when it is not.
         const bool rendered = RenderIfChanged();
-        bool ok = SaveSoundFile(targets.sound.string(), program_.sound, program_.envelopes);
+        const bool saved =
+            SaveSoundFile(targets.sound.string(), program_.sound, program_.envelopes);
         StopSound();
-        if (rendered) {
-          ok = CopyFileSafely(program_.TempWavPath, targets.wav) && ok;
-        } else {
-          // An older WAV would pass for this sound's; Generate WAVs makes it again.
+        // A WAV beside a sound file that could not be written would not match it.
+        const bool copied = rendered && saved && CopyFileSafely(program_.TempWavPath, targets.wav);
+        if (saved && !copied) {
+          // The older WAV would pass for this sound's; Generate WAVs makes it again.
           std::error_code ec;
           if (fs::is_regular_file(targets.wav, ec)) fs::remove(targets.wav, ec);
-          ok = false;
         }
-        if (!ok) warning->show();
+        if (!copied) warning->show();
       }
     }
   }

@@ -357,6 +357,43 @@ TEST_F(KitCommandsTest, SaveOverASoundWithItsWavReplacesBothWithoutAsking) {
   EXPECT_FALSE(WarningShown());
 }
 
+TEST_F(KitCommandsTest, SaveNeverLeavesAWavThatDoesNotMatchItsSound) {
+  struct Case {
+    std::string blocked;  // a directory in the way of this file; "" for a failing render
+    std::vector<std::string> files;  // regular files afterwards
+  };
+  const Case cases[] = {
+      {"boom.bf", {"BOOM.WAV"}},  // no sound written: the old WAV stays, nothing copied
+      {"boom.wav", {"boom.bf"}},  // sound written, the copy failed
+      {"", {"boom.bf"}},          // sound written, the render failed: the stale WAV goes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    fs::remove_all(kit_);
+    fs::create_directories(kit_);
+    if (c.blocked.empty()) {
+      WriteFile(kit_ / "boom.bf", SoundText("old"));
+      WriteFile(kit_ / "BOOM.WAV", kFakeWav);
+    } else {
+      fs::create_directories(kit_ / c.blocked / "inside");
+      if (c.blocked == "boom.bf") WriteFile(kit_ / "BOOM.WAV", kFakeWav);
+    }
+    Open();
+    if (c.blocked.empty())
+      program_.TempWavPath = (home_.path() / "no such dir" / "BoomFrg~.tmp").string();
+    name_ = "boom";
+    form_->butSave->click();
+    EXPECT_TRUE(WarningShown());
+    std::vector<std::string> files;
+    for (const std::string& file : Files(kit_))
+      if (fs::is_regular_file(kit_ / file)) files.push_back(file);
+    EXPECT_EQ(files, c.files);
+    if (c.blocked == "boom.bf") {
+      EXPECT_EQ(ReadFile(kit_ / "BOOM.WAV"), kFakeWav);
+    }
+  }
+}
+
 TEST_F(KitCommandsTest, SaveCancelledOrWithoutAKitWritesNothing) {
   Open();
   name_ = "";
