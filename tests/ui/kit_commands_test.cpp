@@ -31,39 +31,16 @@
 #include "ui/mainform.h"
 #include "ui/pop_menu.h"
 #include "ui/sound_saving.h"
+#include "tests/ui/test_files.h"
 
 namespace boomforge {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("boomforge_kits_ui_" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A short noise-free sound, so that two renders of it give the same bytes.
 std::string SoundText(const std::string& comment, int toneLevel = 120) {
@@ -150,7 +127,7 @@ class KitCommandsTest : public ::testing::Test {
 
   bool WarningShown() const { return !form_->warning->isHidden(); }
 
-  TempDir home_;
+  TempDir home_{"boomforge_kits_ui_"};
   fs::path kit_;
   Program program_;
   std::unique_ptr<ScriptedForm> form_;

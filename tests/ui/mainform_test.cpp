@@ -23,33 +23,16 @@
 #include "ui/pictures.h"
 #include "ui/shape_widget.h"
 #include "ui/widget_factory.h"
+#include "tests/ui/test_files.h"
 
 namespace boomforge {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("boomforge_ui_" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 // A sound whose every read-out differs from the start-up one.
 constexpr const char* kLoudSound =
