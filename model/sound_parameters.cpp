@@ -23,24 +23,25 @@ constexpr std::string_view kFilterEnvelopeMissing = "0,100 442000,100 443000,0";
 #define BF_TEXT(member) [](SoundParameters& p) -> std::string& { return p.member; }
 
 ParameterInfo Base(std::string_view fileSection, std::string_view key, std::string_view control,
-                   ParamKind kind, int section) {
+                   ParamKind kind, int section, std::string_view startup,
+                   std::string_view missing) {
   ParameterInfo info{};
   info.fileSection = fileSection;
   info.fileKey = key;
   info.control = control;
   info.kind = kind;
   info.section = section;
+  info.startup = startup;
+  info.missing = missing;
   return info;
 }
 
 ParameterInfo Tick(std::string_view fileSection, std::string_view key, std::string_view control,
                    int section, std::string_view startup, std::string_view missing,
                    int& (*field)(SoundParameters&)) {
-  ParameterInfo info = Base(fileSection, key, control, ParamKind::Tick, section);
+  ParameterInfo info = Base(fileSection, key, control, ParamKind::Tick, section, startup, missing);
   info.minimum = 0;
   info.maximum = 1;
-  info.startup = startup;
-  info.missing = missing;
   info.intField = field;
   return info;
 }
@@ -49,13 +50,12 @@ ParameterInfo Scroll(std::string_view fileSection, std::string_view key, std::st
                      int section, int minimum, int maximum, int smallStep, int largeStep,
                      std::string_view startup, std::string_view missing,
                      int& (*field)(SoundParameters&)) {
-  ParameterInfo info = Base(fileSection, key, control, ParamKind::Scroll, section);
+  ParameterInfo info =
+      Base(fileSection, key, control, ParamKind::Scroll, section, startup, missing);
   info.minimum = minimum;
   info.maximum = maximum;
   info.smallStep = smallStep;
   info.largeStep = largeStep;
-  info.startup = startup;
-  info.missing = missing;
   info.intField = field;
   return info;
 }
@@ -63,11 +63,9 @@ ParameterInfo Scroll(std::string_view fileSection, std::string_view key, std::st
 ParameterInfo List(std::string_view fileSection, std::string_view key, std::string_view control,
                    int section, std::span<const std::string_view> texts, std::string_view startup,
                    std::string_view missing, int& (*field)(SoundParameters&)) {
-  ParameterInfo info = Base(fileSection, key, control, ParamKind::List, section);
+  ParameterInfo info = Base(fileSection, key, control, ParamKind::List, section, startup, missing);
   info.minimum = 0;
   info.maximum = static_cast<int>(texts.size()) - 1;
-  info.startup = startup;
-  info.missing = missing;
   info.listTexts = texts;
   info.intField = field;
   return info;
@@ -76,17 +74,15 @@ ParameterInfo List(std::string_view fileSection, std::string_view key, std::stri
 ParameterInfo Text(std::string_view fileSection, std::string_view key, std::string_view control,
                    int section, std::string_view startup, std::string_view missing,
                    std::string& (*field)(SoundParameters&)) {
-  ParameterInfo info = Base(fileSection, key, control, ParamKind::Text, section);
-  info.startup = startup;
-  info.missing = missing;
+  ParameterInfo info = Base(fileSection, key, control, ParamKind::Text, section, startup, missing);
   info.textField = field;
   return info;
 }
 
 ParameterInfo Env(std::string_view fileSection, std::string_view key, std::string_view control,
                   int envelope, std::string_view missing) {
-  ParameterInfo info = Base(fileSection, key, control, ParamKind::Envelope, kSectionWhole);
-  info.missing = missing;
+  ParameterInfo info =
+      Base(fileSection, key, control, ParamKind::Envelope, kSectionWhole, "", missing);
   info.envelope = envelope;
   return info;
 }
