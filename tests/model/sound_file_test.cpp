@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/profile_file.h"
+#include "tests/test_files.h"
 
 namespace boomforge {
 namespace {
@@ -74,23 +75,13 @@ SoundParameters UnusualSound() {
 
 class SoundFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("boomforge-sound-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
   std::string Path(std::string_view name) const { return (dir_ / name).string(); }
   size_t EntryCount() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {}));
   }
 
-  fs::path dir_;
+  testing::TempDir temp_{"boomforge-sound-"};
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(SoundFileTest, StartupStateSavesExactlyTheFixtureBytes) {

@@ -1,4 +1,5 @@
 #include "platform/profile_file.h"
+#include "tests/test_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -157,17 +158,6 @@ TEST(Windows1252, CharactersOutsideTheCodePageBecomeQuestionMarks) {
 
 class ProfileFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("boomforge-profile-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
   std::string Path(std::string_view name) const { return (dir_ / name).string(); }
   static void WriteRaw(const std::string& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -181,7 +171,8 @@ class ProfileFileTest : public ::testing::Test {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {}));
   }
 
-  fs::path dir_;
+  testing::TempDir temp_{"boomforge-profile-"};
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(ProfileFileTest, WriteCreatesTheFileAndReadFindsTheValue) {

@@ -31,7 +31,7 @@
 #include "ui/mainform.h"
 #include "ui/pop_menu.h"
 #include "ui/sound_saving.h"
-#include "tests/ui/test_files.h"
+#include "tests/test_files.h"
 
 namespace boomforge {
 namespace {

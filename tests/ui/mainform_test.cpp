@@ -23,7 +23,7 @@
 #include "ui/pictures.h"
 #include "ui/shape_widget.h"
 #include "ui/widget_factory.h"
-#include "tests/ui/test_files.h"
+#include "tests/test_files.h"
 
 namespace boomforge {
 namespace {

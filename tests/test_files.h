@@ -13,7 +13,7 @@ namespace boomforge::testing {
 // parts made writable first).
 class TempDir {
  public:
-  explicit TempDir(const std::string& prefix = "boomforge_ui_") {
+  explicit TempDir(const std::string& prefix = "boomforge-test-") {
     std::random_device random;
     path_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
     std::filesystem::create_directories(path_);
