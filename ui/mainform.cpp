@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "kits/generation.h"
+#include "kits/sound_saving.h"
 #include "model/envelope.h"
 #include "model/sound_file.h"
 #include "platform/audio_output.h"
@@ -32,7 +33,6 @@
 #include "ui/pictures.h"
 #include "ui/pop_menu.h"
 #include "ui/shape_widget.h"
-#include "ui/sound_saving.h"
 #include "ui/widget_factory.h"
 
 namespace boomforge {

@@ -30,7 +30,7 @@
 #include "ui/gen_form.h"
 #include "ui/mainform.h"
 #include "ui/pop_menu.h"
-#include "ui/sound_saving.h"
+#include "kits/sound_saving.h"
 #include "tests/test_files.h"
 
 namespace boomforge {

@@ -1,4 +1,4 @@
-#include "ui/sound_saving.h"
+#include "kits/sound_saving.h"
 
 #include <stdlib.h>
 #include <unistd.h>
