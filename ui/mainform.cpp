@@ -16,7 +16,7 @@
 #include <QTimer>
 
 #include "kits/generation.h"
-#include "kits/sound_saving.h"
+#include "kits/save_protocol.h"
 #include "model/envelope.h"
 #include "model/sound_file.h"
 #include "platform/audio_output.h"
@@ -650,30 +650,16 @@ void MainForm::SaveClicked() {
   if (rendering_) return;
   const KitEntry* entry = ChosenEntry();
   const std::string name = AskName(entry ? entry->name : std::string());
-  if (!name.empty()) {
-    const auto kitDir = CurrentKitDir();
-    if (!kitDir || !IsPlainName(name)) {
-      warning->show();
-    } else {
-      const SaveTargets targets = FindSaveTargets(*kitDir, name);
-      if (!targets.askOverwrite ||
-          askQuestion("Overwrite WAV file?", Utf8(name), QMessageBox::Question)) {
-        // The WAV beside the sound must be this sound's: render first when it is not.
-        const bool rendered = RenderIfChanged();
-        const bool saved =
-            SaveSoundFile(targets.sound.string(), program_.sound, program_.envelopes);
-        StopSound();
-        // A WAV beside a sound file that could not be written would not match it.
-        const bool copied = rendered && saved && CopyFileSafely(program_.TempWavPath, targets.wav);
-        if (saved && !copied) {
-          // The older WAV would pass for this sound's; Generate WAVs makes it again.
-          std::error_code ec;
-          if (fs::is_regular_file(targets.wav, ec)) fs::remove(targets.wav, ec);
-        }
-        if (!copied) warning->show();
-      }
-    }
-  }
+  SaveHooks hooks;
+  hooks.ask = [this](const std::string& text, const std::string& title) {
+    return askQuestion(Utf8(text), Utf8(title), QMessageBox::Question);
+  };
+  hooks.renderIfChanged = [this] { return RenderIfChanged(); };
+  hooks.stopSound = [this] { StopSound(); };
+  const SaveResult result = SaveSoundToKit(CurrentKitDir(), name, program_.sound,
+                                           program_.envelopes, program_.TempWavPath, hooks);
+  if (result.outcome == SaveOutcome::kRefused || result.outcome == SaveOutcome::kFailed)
+    warning->show();
   FillFileList();
 }
 

@@ -30,7 +30,6 @@
 #include "ui/gen_form.h"
 #include "ui/mainform.h"
 #include "ui/pop_menu.h"
-#include "kits/sound_saving.h"
 #include "tests/test_files.h"
 
 namespace boomforge {
@@ -402,45 +401,6 @@ TEST_F(KitCommandsTest, NamesThatAreNoPlainFileNamesAreRefused) {
     EXPECT_TRUE(Files(kit_).empty());
     EXPECT_EQ(Files(home_.path()), (std::vector<std::string>{"BoomFrg~.tmp", "rock"}));
   }
-}
-
-TEST(SoundSaving, TargetsAreTheNamesOnDiskWhateverTheirCase) {
-  struct Case {
-    std::vector<std::string> files;
-    std::string name;
-    std::string sound;
-    std::string wav;
-    bool ask;
-  };
-  const Case cases[] = {
-      {{}, "boom", "boom.bf", "boom.wav", false},
-      {{"KICK1.BF", "KICK1.WAV"}, "kick1", "KICK1.BF", "KICK1.WAV", false},
-      {{"SNARE.WAV"}, "snare", "snare.bf", "SNARE.WAV", true},
-      {{"Hat.bf"}, "HAT", "Hat.bf", "Hat.wav", false},
-      {{"tom.bf", "TOM.bf"}, "TOM", "TOM.bf", "TOM.wav", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    for (const std::string& file : c.files) WriteFile(dir.path() / file, "x");
-    const SaveTargets targets = FindSaveTargets(dir.path(), c.name);
-    EXPECT_EQ(targets.sound, dir.path() / c.sound);
-    EXPECT_EQ(targets.wav, dir.path() / c.wav);
-    EXPECT_EQ(targets.askOverwrite, c.ask);
-  }
-}
-
-TEST(SoundSaving, CopyReplacesTheTargetWholeOrLeavesItAlone) {
-  TempDir dir;
-  WriteFile(dir.path() / "from.tmp", std::string(200000, 'n'));
-  WriteFile(dir.path() / "to.wav", "old");
-  EXPECT_TRUE(CopyFileSafely(dir.path() / "from.tmp", dir.path() / "to.wav"));
-  EXPECT_EQ(ReadFile(dir.path() / "to.wav"), std::string(200000, 'n'));
-
-  EXPECT_FALSE(CopyFileSafely(dir.path() / "missing.tmp", dir.path() / "to.wav"));
-  EXPECT_FALSE(CopyFileSafely(dir.path() / "from.tmp", dir.path() / "gone" / "to.wav"));
-  EXPECT_EQ(ReadFile(dir.path() / "to.wav"), std::string(200000, 'n'));
-  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"from.tmp", "to.wav"}));
 }
 
 TEST_F(KitCommandsTest, DeleteFileAsksAndDeletesOnlyTheEntrysFiles) {
