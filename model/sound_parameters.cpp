@@ -281,4 +281,15 @@ std::string ParameterText(const ParameterInfo& info, const SoundParameters& p) {
   return {};
 }
 
+bool RenderIsStale(const SoundParameters& p, int section) {
+  if (section < 0 || section >= kSectionCount) return true;
+  return p.chkOn[static_cast<size_t>(section)] != 0;
+}
+
+bool HasSource(const SoundParameters& p) {
+  for (int i = 0; i < kLevelCount; ++i)
+    if (p.chkOn[static_cast<size_t>(i)] != 0) return true;
+  return false;
+}
+
 }  // namespace boomforge

@@ -132,4 +132,11 @@ int ControlValueFromText(const ParameterInfo& info, std::string_view text);
 // Writes the text form of one parameter (integers as plain decimal numbers).
 std::string ParameterText(const ParameterInfo& info, const SoundParameters& p);
 
+// Whether a change in section (kSectionWhole: the whole sound) makes the last
+// render stale; a change in a section that is switched off does not.
+bool RenderIsStale(const SoundParameters& p, int section);
+
+// Whether any sound source (chkOn(0) to chkOn(4)) is on; distortion is none.
+bool HasSource(const SoundParameters& p);
+
 }  // namespace boomforge

@@ -29,6 +29,17 @@ std::string DroopName(int droop) {
 
 std::string OvertoneParamName(int method) { return method == 0 ? "Balance" : "Drive"; }
 
+std::span<const Readout> Readouts() {
+  static constexpr Readout kReadouts[] = {
+      {"sliLev(0)", "txtLev(0)", LevelReadout},  {"sliLev(1)", "txtLev(1)", LevelReadout},
+      {"sliLev(2)", "txtLev(2)", LevelReadout},  {"sliLev(3)", "txtLev(3)", LevelReadout},
+      {"sliLev(4)", "txtLev(4)", LevelReadout},  {"sliTDroop", "Label1", DroopName},
+      {"sliNSlope", "Label4", NoiseColourName},  {"sliDist", "txtDist", DistortionText},
+      {"comOMethod", "txtOParam", OvertoneParamName},
+  };
+  return kReadouts;
+}
+
 std::string LoadedCaption(std::string_view path) {
   return SoundTitle(path) + " - " + std::string(kAppTitle);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,15 @@ std::string NoiseColourName(int slope);
 std::string DroopName(int droop);
 // txtOParam: what sliOParam controls under the overtone method (list index).
 std::string OvertoneParamName(int method);
+
+// A label that shows a parameter control's value as text.
+struct Readout {
+  std::string_view control;  // the parameter's control ("sliLev(0)")
+  std::string_view label;    // the label it rewrites ("txtLev(0)")
+  std::string (*text)(int value);
+};
+// Every read-out of the window, rewritten whenever its control changes.
+std::span<const Readout> Readouts();
 
 // Caption after a load: "ROCK Kick1 - Thumpwright"; a refused file leaves the application title.
 std::string LoadedCaption(std::string_view path);

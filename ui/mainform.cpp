@@ -1,7 +1,6 @@
 #include "ui/mainform.h"
 
 #include <exception>
-#include <numeric>
 
 #include <QAction>
 #include <QApplication>
@@ -206,13 +205,6 @@ void MainForm::CreateControls() {
   butExit = Named<QPushButton>("butExit");
   nothing = Named<QPushButton>("nothing");
 
-  // Read-outs fit their widest text, not only their text at start.
-  for (QLabel* level : txtLev) FitFont(level, {Utf8(LevelReadout(1)), Utf8(LevelReadout(2))});
-  FitFont(Label1, {"Linear", "Slow", "Exp", "Fast"});
-  FitFont(Label4, {"Pink", "Blush", "White", "Azure", "Cyan"});
-  FitFont(txtOParam, {"Balance", "Drive"});
-  FitFont(txtDist, {Utf8(DistortionText(60))});
-
   warning->setPixmap(WarningPixmap());
   warning->hide();
   butPlay->setDefault(true);
@@ -241,48 +233,74 @@ void MainForm::CreateControls() {
 void MainForm::BindControls() {
   for (const ParameterInfo& info : ParameterTable()) {
     if (info.kind == ParamKind::Envelope) continue;
-    QWidget* widget = Control(info.control);
-    if (!widget) continue;
-    bindings_.push_back({&info, widget});
-    const ParameterInfo* row = &info;
-    SoundParameters& sound = program_.sound;
-    switch (info.kind) {
+    if (QWidget* widget = Control(info.control)) bindings_.push_back({&info, widget});
+  }
+  for (const Readout& r : Readouts()) {
+    const ParameterInfo* info = FindControl(r.control);
+    Binding* b = BindingOf(Control(r.control));
+    b->readout = Named<QLabel>(r.label);
+    b->readoutText = r.text;
+    // The read-out fits its widest text, not only its text at start.
+    QStringList texts;
+    for (int v = info->minimum; v <= info->maximum; ++v) texts << Utf8(r.text(v));
+    FitFont(b->readout, texts);
+  }
+  for (int i = 0; i < kSectionCount; ++i)
+    BindingOf(chkOn.at(static_cast<size_t>(i)))->handler = [this, i] { SectionBoxClicked(i); };
+  BindingOf(Control("comOMethod"))->handler = [this] { MethodChanged(); };
+  BindingOf(chkOFilter)->handler = [this] {
+    if (program_.sound.chkOFilter != 0) editor_->SelectEnvelope(105);
+  };
+  BindingOf(MasterFilter)->handler = [this] { MasterFilterClicked(); };
+
+  SoundParameters& sound = program_.sound;
+  for (size_t n = 0; n < bindings_.size(); ++n) {
+    const ParameterInfo* row = bindings_[n].info;
+    QWidget* widget = bindings_[n].widget;
+    const auto changed = [this, n] { ControlChanged(bindings_[n]); };
+    switch (row->kind) {
       case ParamKind::Tick:
         connect(static_cast<QCheckBox*>(widget), &QCheckBox::toggled, this,
-                [this, row, &sound](bool checked) {
+                [row, &sound, changed](bool checked) {
                   row->intField(sound) = checked ? 1 : 0;
-                  ControlChanged(*row);
+                  changed();
                 });
         break;
       case ParamKind::Scroll: {
         auto* bar = static_cast<QScrollBar*>(widget);
-        bar->setRange(info.minimum, info.maximum);
-        bar->setSingleStep(info.smallStep);
-        bar->setPageStep(info.largeStep);
-        connect(bar, &QScrollBar::valueChanged, this, [this, row, &sound](int value) {
+        bar->setRange(row->minimum, row->maximum);
+        bar->setSingleStep(row->smallStep);
+        bar->setPageStep(row->largeStep);
+        connect(bar, &QScrollBar::valueChanged, this, [row, &sound, changed](int value) {
           row->intField(sound) = value;
-          ControlChanged(*row);
+          changed();
         });
         break;
       }
       case ParamKind::List:
         connect(static_cast<QComboBox*>(widget), &QComboBox::currentIndexChanged, this,
-                [this, row, &sound](int index) {
+                [row, &sound, changed](int index) {
                   if (index < 0) return;  // the list was emptied
                   row->intField(sound) = index;
-                  ControlChanged(*row);
+                  changed();
                 });
         break;
       case ParamKind::Text:
         connect(static_cast<QLineEdit*>(widget), &QLineEdit::textChanged, this,
-                [this, row, &sound](const QString& text) {
+                [row, &sound, changed](const QString& text) {
                   row->textField(sound) = text.toStdString();
-                  ControlChanged(*row);
+                  changed();
                 });
         break;
       case ParamKind::Envelope: break;
     }
   }
+}
+
+MainForm::Binding* MainForm::BindingOf(const QWidget* widget) {
+  for (Binding& b : bindings_)
+    if (b.widget == widget) return &b;
+  return nullptr;
 }
 
 void MainForm::SetTabOrder() {
@@ -322,7 +340,7 @@ void MainForm::ShowControl(const Binding& b) {
 void MainForm::ShowSound() {
   for (const Binding& b : bindings_) {
     ShowControl(b);
-    ControlChanged(*b.info);
+    ControlChanged(b);
   }
 }
 
@@ -338,54 +356,22 @@ void MainForm::ShowRewrittenTexts() {
 }
 
 // The change handling of each control, after its field has been written.
-void MainForm::ControlChanged(const ParameterInfo& info) {
-  const SoundParameters& sound = program_.sound;
-  const std::string_view control = info.control;
-  if (const int i = IndexOf(control, "chkOn"); i >= 0) return SectionBoxClicked(i);
-  if (const int i = IndexOf(control, "sliLev"); i >= 0) {
-    txtLev.at(static_cast<size_t>(i))->setText(Utf8(LevelReadout(sound.sliLev.at(static_cast<size_t>(i)))));
-    return MarkChanged(i);
-  }
-  if (control == "sliTDroop") {
-    Label1->setText(Utf8(DroopName(sound.sliTDroop)));
-    return MarkChanged(kSectionTone);
-  }
-  if (control == "sliNSlope") {
-    MarkChanged(kSectionNoise);
-    Label4->setText(Utf8(NoiseColourName(sound.sliNSlope)));
-    return;
-  }
-  if (control == "sliDist") {
-    txtDist->setText(Utf8(DistortionText(sound.sliDist)));
-    return MarkChanged(kSectionDistortion);
-  }
-  if (control == "comOMethod") return MethodChanged();
-  if (control == "chkOFilter") {
-    MarkChanged(kSectionOvertones);
-    if (sound.chkOFilter != 0) editor_->SelectEnvelope(105);
-    return;
-  }
-  if (control == "MasterFilter") return MasterFilterClicked();
-  if (info.marksChanged) MarkChanged(info.section);
+void MainForm::ControlChanged(const Binding& b) {
+  if (b.info->marksChanged) MarkChanged(b.info->section);
+  if (b.readout) b.readout->setText(Utf8(b.readoutText(b.info->IntValue(program_.sound))));
+  if (b.handler) b.handler();
 }
 
 void MainForm::MarkChanged(int section) {
-  const bool whole = section < 0 || section >= kSectionCount;
-  if (whole || program_.sound.chkOn.at(static_cast<size_t>(section)) != 0) {
-    warning->hide();
-    program_.engine.WavUpToDate = false;
-    if (rendering_) changedDuringRender_ = true;
-  }
+  if (!RenderIsStale(program_.sound, section)) return;
+  warning->hide();
+  program_.engine.WavUpToDate = false;
+  if (rendering_) changedDuringRender_ = true;
 }
 
-void MainForm::SetPlayEnabled() {
-  const auto& on = program_.sound.chkOn;
-  const int sources = std::accumulate(on.begin(), on.begin() + kLevelCount, 0);
-  butPlay->setEnabled(sources != 0 && !rendering_);
-}
+void MainForm::SetPlayEnabled() { butPlay->setEnabled(HasSource(program_.sound) && !rendering_); }
 
 void MainForm::SectionBoxClicked(int i) {
-  MarkChanged(kSectionWhole);
   SetPlayEnabled();
   if (i == kSectionTone) {
     const bool tone = program_.sound.chkOn[kSectionTone] != 0;
@@ -401,7 +387,6 @@ void MainForm::SectionBoxReleased(int i, Qt::MouseButton button) {
 }
 
 void MainForm::MasterFilterClicked() {
-  MarkChanged(kSectionWhole);
   if (program_.sound.MasterFilter != 0) {
     chkOFilter->setEnabled(false);
     editor_->SelectEnvelope(105);
@@ -411,8 +396,6 @@ void MainForm::MasterFilterClicked() {
 }
 
 void MainForm::MethodChanged() {
-  MarkChanged(kSectionOvertones);
-  txtOParam->setText(Utf8(OvertoneParamName(program_.sound.comOMethod)));
   editor_->ShowEnvelopeTitle(program_.CurrentEnvelope);
   editor_->DrawAllEnvelopes();
   editor_->DrawEnvelope(program_.CurrentEnvelope, true);

@@ -157,6 +157,9 @@ class MainForm : public QWidget {
   struct Binding {
     const ParameterInfo* info;
     QWidget* widget;
+    QLabel* readout = nullptr;  // rewritten from the value on every change
+    std::string (*readoutText)(int value) = nullptr;
+    std::function<void()> handler;  // what the control does beyond marking the sound
   };
 
   void CreateControls();
@@ -165,7 +168,8 @@ class MainForm : public QWidget {
   void FillLists();
   void ApplyColourScheme(bool grey);
   void ShowControl(const Binding& binding);
-  void ControlChanged(const ParameterInfo& info);
+  void ControlChanged(const Binding& binding);
+  Binding* BindingOf(const QWidget* widget);
   void SectionBoxClicked(int i);
   void SectionBoxReleased(int i, Qt::MouseButton button);
   void MasterFilterClicked();

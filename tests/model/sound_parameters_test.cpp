@@ -193,5 +193,27 @@ TEST(ControlValueFromText, ClampsTheLeadingNumberToTheControlsRange) {
   }
 }
 
+TEST(RenderIsStale, OnlyChangesOfTheWholeSoundOrOfASectionThatIsOnCount) {
+  SoundParameters p;  // tone and noise on
+  p.chkOn[kSectionDistortion] = 1;
+  const std::pair<int, bool> cases[] = {
+      {kSectionWhole, true},  {kSectionTone, true},  {kSectionNoise, true},
+      {kSectionOvertones, false}, {kSectionBand1, false}, {kSectionBand2, false},
+      {kSectionDistortion, true},
+  };
+  for (const auto& [section, stale] : cases) EXPECT_EQ(RenderIsStale(p, section), stale) << section;
+}
+
+TEST(HasSource, AnyOfTheFiveSourcesButNotDistortion) {
+  SoundParameters p;
+  p.chkOn = {0, 0, 0, 0, 0, 1};
+  EXPECT_FALSE(HasSource(p));
+  for (int i = 0; i < kLevelCount; ++i) {
+    p.chkOn = {0, 0, 0, 0, 0, 0};
+    p.chkOn[static_cast<size_t>(i)] = 1;
+    EXPECT_TRUE(HasSource(p)) << i;
+  }
+}
+
 }  // namespace
 }  // namespace boomforge
