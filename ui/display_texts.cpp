@@ -44,11 +44,9 @@ std::string LoadedCaption(std::string_view path) {
   return SoundTitle(path) + " - " + std::string(kAppTitle);
 }
 
-int FunctionKeyEntry(int keyCode, int shiftState) {
-  constexpr int kF1 = 112;
-  constexpr int kF12 = 123;
-  if (keyCode < kF1 || keyCode > kF12) return -1;
-  return (keyCode - kF1) + 12 * shiftState;
+int FunctionKeyEntry(int keyIndex, int shiftState) {
+  if (keyIndex < 0 || keyIndex >= kFunctionKeyCount) return -1;
+  return keyIndex + kFunctionKeyCount * shiftState;
 }
 
 std::string CommandLineText(const std::vector<std::string>& arguments) {

@@ -32,9 +32,10 @@ std::span<const Readout> Readouts();
 // Caption after a load: "ROCK Kick1 - Thumpwright"; a refused file leaves the application title.
 std::string LoadedCaption(std::string_view path);
 
-// fileList entry chosen by a function key: key code 112..123 (F1..F12) and
-// shift state (Shift 1, Ctrl 2, Alt 4); -1 for any other key.
-int FunctionKeyEntry(int keyCode, int shiftState);
+// fileList entry chosen by a function key: index 0..11 (F1..F12) and shift
+// state (Shift 1, Ctrl 2, Alt 4); -1 for any other index.
+inline constexpr int kFunctionKeyCount = 12;
+int FunctionKeyEntry(int keyIndex, int shiftState);
 
 // The whole command line after the program name, its words joined by one blank.
 std::string CommandLineText(const std::vector<std::string>& arguments);

@@ -68,9 +68,6 @@ int ShiftState(Qt::KeyboardModifiers modifiers) {
          (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
 }
 
-constexpr std::array<std::string_view, 5> kListControls{"comOW1", "comOW2", "comOMethod", "comDB",
-                                                        "comDF"};
-
 }  // namespace
 
 void SectionCheckBox::mousePressEvent(QMouseEvent* event) {
@@ -402,17 +399,17 @@ void MainForm::MethodChanged() {
 }
 
 void MainForm::FillLists() {
-  for (const std::string_view name : kListControls) {
-    auto* list = Named<QComboBox>(name);
-    const ParameterInfo* info = FindControl(name);
+  for (const ParameterInfo& info : ParameterTable()) {
+    if (info.kind != ParamKind::List) continue;
+    auto* list = Named<QComboBox>(info.control);
+    QStringList texts;
+    for (const std::string_view text : info.listTexts) texts << Utf8(text);
     {
       const QSignalBlocker blocker(list);
       list->clear();
-      for (const std::string_view text : info->listTexts) list->addItem(Utf8(text));
+      list->addItems(texts);
       list->setCurrentIndex(-1);
     }
-    QStringList texts;
-    for (const std::string_view text : info->listTexts) texts << Utf8(text);
     FitFont(list, texts);
     list->setCurrentIndex(0);  // raises the list's selection handling
   }
@@ -535,7 +532,7 @@ void MainForm::StopSound() { audio_->Stop(); }
 
 bool MainForm::FunctionKey(int key, Qt::KeyboardModifiers modifiers) {
   if (key < Qt::Key_F1 || key > Qt::Key_F12) return false;
-  const int entry = FunctionKeyEntry(112 + (key - Qt::Key_F1), ShiftState(modifiers));
+  const int entry = FunctionKeyEntry(key - Qt::Key_F1, ShiftState(modifiers));
   fileList->setCurrentRow(-1);
   fileList->clearSelection();
   if (entry < fileList->count()) fileList->setCurrentRow(entry);

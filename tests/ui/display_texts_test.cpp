@@ -33,13 +33,13 @@ TEST(DisplayTexts, NamesChangeAtTheirThresholds) {
 }
 
 TEST(DisplayTexts, FunctionKeyEntryCountsTwelvePerShiftState) {
-  EXPECT_EQ(FunctionKeyEntry(112, 0), 0);   // F1
-  EXPECT_EQ(FunctionKeyEntry(123, 0), 11);  // F12
-  EXPECT_EQ(FunctionKeyEntry(112, 1), 12);  // Shift+F1
-  EXPECT_EQ(FunctionKeyEntry(114, 2), 26);  // Ctrl+F3
-  EXPECT_EQ(FunctionKeyEntry(123, 7), 95);  // Shift+Ctrl+Alt+F12
-  EXPECT_EQ(FunctionKeyEntry(111, 0), -1);
-  EXPECT_EQ(FunctionKeyEntry(124, 0), -1);
+  EXPECT_EQ(FunctionKeyEntry(0, 0), 0);    // F1
+  EXPECT_EQ(FunctionKeyEntry(11, 0), 11);  // F12
+  EXPECT_EQ(FunctionKeyEntry(0, 1), 12);   // Shift+F1
+  EXPECT_EQ(FunctionKeyEntry(2, 2), 26);   // Ctrl+F3
+  EXPECT_EQ(FunctionKeyEntry(11, 7), 95);  // Shift+Ctrl+Alt+F12
+  EXPECT_EQ(FunctionKeyEntry(-1, 0), -1);
+  EXPECT_EQ(FunctionKeyEntry(12, 0), -1);
 }
 
 TEST(DisplayTexts, CommandLineJoinsItsWordsWithOneBlank) {
