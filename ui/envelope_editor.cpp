@@ -175,9 +175,9 @@ EnvelopeEditor::EnvelopeEditor(Program& program, PopMenu& menus, QWidget* mainfo
   sel->setGeometry(kEnvSelRect);
   sel->pressed = [this](double x) {
     impl_->EnvelopeStep_ = 2 * StepperHalf(x) - 1;
-    SelectEnvelope(impl_->EnvelopeStep_);
+    StepEnvelope(impl_->EnvelopeStep_);
   };
-  sel->doubleClicked = [this] { SelectEnvelope(impl_->EnvelopeStep_); };
+  sel->doubleClicked = [this] { StepEnvelope(impl_->EnvelopeStep_); };
   imgEnvSel = d.sel_ = sel;
 
   auto* range = new EnvelopeStepper(mainform);
@@ -250,9 +250,14 @@ void EnvelopeEditor::DrawEnvelope(int e, bool current) {
   if (d.view_) d.view_->update();
 }
 
-void EnvelopeEditor::SelectEnvelope(int n) {
+void EnvelopeEditor::StepEnvelope(int step) {
+  SelectEnvelope(SteppedEnvelope(impl_->program_.CurrentEnvelope, step));
+}
+
+void EnvelopeEditor::SelectEnvelope(int e) {
+  if (e < 1 || e > kEnvelopeCount) return;
   Program& program = impl_->program_;
-  program.CurrentEnvelope = SelectedEnvelope(program.CurrentEnvelope, n);
+  program.CurrentEnvelope = e;
   ShowEnvelopeTitle(program.CurrentEnvelope);
   DrawAllEnvelopes();
   DrawEnvelope(program.CurrentEnvelope, true);

@@ -32,7 +32,8 @@ class EnvelopeEditor : public QObject {
 
   void DrawAllEnvelopes();
   void DrawEnvelope(int e, bool current);
-  void SelectEnvelope(int n);  // 100..105: a section box's envelope; else a step with wrap-around
+  void SelectEnvelope(int e);  // envelope 1..7; other numbers change nothing
+  void StepEnvelope(int step);  // with wrap-around from 7 to 1 and back
   void StepDisplayRange(int step);
   void ShowEnvelopeTitle(int e);
   // Writes "time: level" (samples, 0..32767 scale) into envlab, or empties it

@@ -30,15 +30,15 @@ int StepRangeIndex(int index, int step) {
   return std::clamp(index + step, 0, static_cast<int>(kDisplayRanges.size()) - 1);
 }
 
-int SelectedEnvelope(int current, int n) {
-  if (n > 99) {
-    constexpr std::array<int, 6> kSectionEnvelopes{kEnvTone,  kEnvNoise, kEnvOvertoneA,
-                                                   kEnvBand1, kEnvBand2, kEnvFilter};
-    if (n - 100 < static_cast<int>(kSectionEnvelopes.size()))
-      return kSectionEnvelopes[static_cast<size_t>(n - 100)];
-    return current;
-  }
-  const int e = current + n;
+int SectionEnvelope(int section) {
+  constexpr std::array<int, 5> kSectionEnvelopes{kEnvTone, kEnvNoise, kEnvOvertoneA, kEnvBand1,
+                                                 kEnvBand2};
+  if (section < 0 || section >= static_cast<int>(kSectionEnvelopes.size())) return 0;
+  return kSectionEnvelopes[static_cast<size_t>(section)];
+}
+
+int SteppedEnvelope(int current, int step) {
+  const int e = current + step;
   if (e < 1) return kEnvelopeCount;
   if (e > kEnvelopeCount) return 1;
   return e;

@@ -37,9 +37,11 @@ inline constexpr int kStartupRangeIndex = 4;
 // DisplayRangeIndex after a step, held to 0..8.
 int StepRangeIndex(int index, int step);
 
-// CurrentEnvelope after SelectEnvelope(n): 100..105 pick a section's envelope,
-// other codes of 100 or more keep it, smaller n step with wrap-around 1..7.
-int SelectedEnvelope(int current, int n);
+// The envelope a section box shows (sections 0..4); 0 for any other section.
+int SectionEnvelope(int section);
+
+// The envelope after stepping from current by step, with wrap-around 1..7.
+int SteppedEnvelope(int current, int step);
 
 // Half of a step image hit at x pixels from its left edge: 0 left, 1 right.
 int StepperHalf(double xPixels);

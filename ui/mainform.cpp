@@ -26,6 +26,7 @@
 #include "synth/render.h"
 #include "ui/display_texts.h"
 #include "ui/envelope_editor.h"
+#include "ui/envelope_geometry.h"
 #include "ui/file_form.h"
 #include "ui/gen_form.h"
 #include "ui/layout_table.h"
@@ -246,7 +247,7 @@ void MainForm::BindControls() {
     BindingOf(chkOn.at(static_cast<size_t>(i)))->handler = [this, i] { SectionBoxClicked(i); };
   BindingOf(Control("comOMethod"))->handler = [this] { MethodChanged(); };
   BindingOf(chkOFilter)->handler = [this] {
-    if (program_.sound.chkOFilter != 0) editor_->SelectEnvelope(105);
+    if (program_.sound.chkOFilter != 0) editor_->SelectEnvelope(kEnvFilter);
   };
   BindingOf(MasterFilter)->handler = [this] { MasterFilterClicked(); };
 
@@ -380,13 +381,13 @@ void MainForm::SectionBoxClicked(int i) {
 void MainForm::SectionBoxReleased(int i, Qt::MouseButton button) {
   if (i >= kSectionDistortion) return;
   if (program_.sound.chkOn.at(static_cast<size_t>(i)) != 0 || button != Qt::LeftButton)
-    editor_->SelectEnvelope(100 + i);
+    editor_->SelectEnvelope(SectionEnvelope(i));
 }
 
 void MainForm::MasterFilterClicked() {
   if (program_.sound.MasterFilter != 0) {
     chkOFilter->setEnabled(false);
-    editor_->SelectEnvelope(105);
+    editor_->SelectEnvelope(kEnvFilter);
   } else {
     chkOFilter->setEnabled(true);
   }

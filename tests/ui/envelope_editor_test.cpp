@@ -188,14 +188,15 @@ TEST_F(EnvelopeEditorTest, SelectImageWrapsBetweenFirstAndLastEnvelope) {
   EXPECT_EQ(Title(), " Overtone A");
 }
 
-TEST_F(EnvelopeEditorTest, SectionCodesSelectTheirEnvelope) {
-  editor_.SelectEnvelope(103);
+TEST_F(EnvelopeEditorTest, SelectingAnEnvelopeShowsItsTitle) {
+  editor_.SelectEnvelope(5);
   EXPECT_EQ(program_.CurrentEnvelope, 5);
   EXPECT_EQ(Title(), " Noise Band 1");
-  editor_.SelectEnvelope(110);
+  editor_.SelectEnvelope(8);
+  editor_.SelectEnvelope(0);
   EXPECT_EQ(program_.CurrentEnvelope, 5);
   program_.sound.MasterFilter = 1;
-  editor_.SelectEnvelope(105);
+  editor_.SelectEnvelope(7);
   EXPECT_EQ(Title(), " Filter");
 }
 
@@ -204,7 +205,7 @@ TEST_F(EnvelopeEditorTest, CopyEnablesPasteWhichFillsAnotherEnvelope) {
   Row(1)[1] = {1234, 56};
   menus_.mnuCopy->trigger();
   EXPECT_TRUE(menus_.mnuPaste->isEnabled());
-  editor_.SelectEnvelope(105);
+  editor_.SelectEnvelope(7);
   menus_.mnuPaste->trigger();
   EXPECT_EQ(Row(7), Row(1));
   EXPECT_EQ(Row(7)[1], (EnvelopePoint{1234, 56}));
@@ -212,7 +213,7 @@ TEST_F(EnvelopeEditorTest, CopyEnablesPasteWhichFillsAnotherEnvelope) {
 }
 
 TEST_F(EnvelopeEditorTest, ResetOfTheNoiseEnvelope) {
-  editor_.SelectEnvelope(101);
+  editor_.SelectEnvelope(2);
   Row(2)[1] = {99, 99};
   menus_.mnuReset->trigger();
   EXPECT_EQ(Row(2)[0], (EnvelopePoint{0, 100}));

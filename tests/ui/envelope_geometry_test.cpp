@@ -218,15 +218,18 @@ TEST(EnvelopeStepTest, RangeStopsAtBothEnds) {
   EXPECT_EQ(kDisplayRanges[8].scaleWidth, 882);
 }
 
-TEST(EnvelopeStepTest, SelectionCodesAndStepsWithWrapAround) {
+TEST(EnvelopeStepTest, StepsWrapAroundBetweenTheFirstAndLastEnvelope) {
   const struct {
-    int current, n, expected;
-  } kCases[] = {
-      {1, -1, 7}, {7, 1, 1},   {3, 1, 4},   {4, -1, 3},  {4, 100, 1}, {1, 101, 2},
-      {1, 102, 3}, {1, 103, 5}, {1, 104, 6}, {1, 105, 7}, {4, 106, 4}, {4, 999, 4},
-  };
+    int current, step, expected;
+  } kCases[] = {{1, -1, 7}, {7, 1, 1}, {3, 1, 4}, {4, -1, 3}};
   for (const auto& c : kCases)
-    EXPECT_EQ(SelectedEnvelope(c.current, c.n), c.expected) << c.current << " " << c.n;
+    EXPECT_EQ(SteppedEnvelope(c.current, c.step), c.expected) << c.current << " " << c.step;
+}
+
+TEST(EnvelopeStepTest, SectionBoxesShowTheirSourcesEnvelope) {
+  const int expected[] = {0, 1, 2, 3, 5, 6, 0, 0};  // sections -1..6
+  for (int section = -1; section <= 6; ++section)
+    EXPECT_EQ(SectionEnvelope(section), expected[section + 1]) << section;
 }
 
 TEST(EnvelopeStepTest, StepImageHalvesAreSplitAt200Twips) {
