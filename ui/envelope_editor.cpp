@@ -14,37 +14,18 @@
 #include "ui/envelope_geometry.h"
 #include "ui/envelope_text.h"
 #include "ui/envelope_view.h"
+#include "ui/pictures.h"
 #include "ui/pop_menu.h"
 #include "ui/program.h"
+#include "ui/widget_factory.h"
 
 namespace boomforge {
 namespace {
 
-// Places of the editor's controls on mainform, in pixels (twips / 15).
-constexpr QRect kEnvboxRect(5, 7, 298, 108);
-constexpr QRect kEnvlabRect(34, 117, 160, 16);
-constexpr QRect kEnvRangeRect(187, 117, 84, 13);
-constexpr QRect kEnvSelRect(3, 115, 29, 16);
-constexpr QRect kEnvRangeImageRect(274, 115, 29, 16);
-
-// Background colours of envelopes 1..7 as 0x00BBGGRR; index 0 is unused.
-constexpr std::array<unsigned, kEnvelopeCount + 1> kEnvelopeColours{
-    0xC0C0C0, 0xC0E0FF, 0xC0FFC0, 0xFFC0C0, 0xFFC0C0, 0xFFC0FF, 0xFFC0FF, 0xC0C0C0};
-constexpr unsigned kGrey = 0xC0C0C0;
-
-QColor FromBgr(unsigned bgr) {
-  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                static_cast<int>((bgr >> 16) & 0xFF));
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, QRect rect, Qt::Alignment alignment) {
+QLabel* MakeLabel(QWidget* parent, const layout::Control& c, Qt::Alignment alignment) {
   auto* label = new QLabel(parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(rect);
+  SetUpControl(c, label);
   label->setAlignment(alignment | Qt::AlignVCenter);
-  QFont font = label->font();
-  font.setBold(true);
-  label->setFont(font);
   label->setAutoFillBackground(false);
   return label;
 }
@@ -159,20 +140,18 @@ EnvelopeEditor::EnvelopeEditor(Program& program, PopMenu& menus, QWidget* mainfo
   d.background_.fill(Qt::white);
 
   d.view_ = new EnvelopeView(mainform);
-  d.view_->setObjectName("envbox");
-  d.view_->setGeometry(kEnvboxRect);
+  SetUpControl(layout::kEnvbox, d.view_);
   d.view_->paintInner = [&d](QPainter& p) { d.Paint(p); };
   d.view_->pressed = [&d](QMouseEvent& e, QPointF at) { d.Pressed(e, at); };
   d.view_->moved = [&d](QMouseEvent& e, QPointF at) { d.Moved(e, at); };
   d.view_->released = [&d](QMouseEvent& e, QPointF at) { d.Released(e, at); };
   envbox = d.view_;
 
-  envlab = MakeLabel(mainform, "envlab", kEnvlabRect, Qt::AlignLeft);
-  txtEnvRange = MakeLabel(mainform, "txtEnvRange", kEnvRangeRect, Qt::AlignRight);
+  envlab = MakeLabel(mainform, layout::kEnvlab, Qt::AlignLeft);
+  txtEnvRange = MakeLabel(mainform, layout::kTxtEnvRange, Qt::AlignRight);
 
   auto* sel = new EnvelopeStepper(mainform);
-  sel->setObjectName("imgEnvSel");
-  sel->setGeometry(kEnvSelRect);
+  SetUpControl(layout::kImgEnvSel, sel);
   sel->pressed = [this](double x) {
     impl_->EnvelopeStep_ = 2 * StepperHalf(x) - 1;
     StepEnvelope(impl_->EnvelopeStep_);
@@ -181,8 +160,7 @@ EnvelopeEditor::EnvelopeEditor(Program& program, PopMenu& menus, QWidget* mainfo
   imgEnvSel = d.sel_ = sel;
 
   auto* range = new EnvelopeStepper(mainform);
-  range->setObjectName("imgEnvRange");
-  range->setGeometry(kEnvRangeImageRect);
+  SetUpControl(layout::kImgEnvRange, range);
   range->pressed = [this](double x) {
     impl_->RangeStep_ = 1 - 2 * StepperHalf(x);
     StepDisplayRange(impl_->RangeStep_);
@@ -225,8 +203,8 @@ EnvelopeEditor::~EnvelopeEditor() {
 }
 
 void EnvelopeEditor::SetGreyScheme(bool grey) {
-  for (size_t e = 0; e < kEnvelopeColours.size(); ++e)
-    impl_->EnvelopeColours_[e] = FromBgr(grey ? kGrey : kEnvelopeColours[e]);
+  for (size_t e = 0; e < impl_->EnvelopeColours_.size(); ++e)
+    impl_->EnvelopeColours_[e] = ColourFromBgr(grey ? layout::kLightGrey : layout::kEnvelopeColours[e]);
 }
 
 void EnvelopeEditor::DrawAllEnvelopes() {

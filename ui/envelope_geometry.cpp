@@ -6,9 +6,7 @@
 namespace boomforge {
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-constexpr double kViewHeightTwips = 1620;   // outer height of envbox
-constexpr double kInnerWidthTwips = 4440;
+using layout::kTwipsPerPixel;
 constexpr double kRemoveAbove = 120;        // levels beyond which a drag removes its point
 constexpr double kRemoveBelow = -16;
 constexpr double kLastPointMargin = 5;      // the last point stops this short of the right edge
@@ -134,10 +132,11 @@ DragResult DragEnvelope(EnvelopeRow& row, Drag& drag, double x, double y) {
 }
 
 ScreenPoint WaveMenuPosition(int viewLeft, int viewTop, double x, double y, double scaleWidth) {
-  const double xTwips = x * kInnerWidthTwips / scaleWidth;
+  const double xTwips = x * kViewInnerWidthTwips / scaleWidth;
   const double yTwips = y * kTwipsPerPixel;
-  return {TwipsToPixels(viewLeft * kTwipsPerPixel + xTwips) - 3,
-          TwipsToPixels(viewTop * kTwipsPerPixel + kViewHeightTwips - yTwips) + 12};
+  return {TwipsToPixels(viewLeft * kTwipsPerPixel + xTwips) + layout::kWaveMenuOffsetX,
+          TwipsToPixels(viewTop * kTwipsPerPixel + layout::kEnvbox.height - yTwips) +
+              layout::kWaveMenuOffsetY};
 }
 
 }  // namespace boomforge

@@ -4,12 +4,15 @@
 #include <string_view>
 
 #include "model/envelope.h"
+#include "ui/layout_table.h"
 
 namespace boomforge {
 
-// Inner area of envbox in pixels; one level unit is one pixel high.
-inline constexpr int kViewInnerWidth = 296;
-inline constexpr int kViewInnerHeight = 106;
+// Inner area of envbox in twips and pixels; one level unit is one pixel high.
+inline constexpr int kViewInnerWidthTwips = layout::kEnvbox.width - 2 * layout::kEnvboxBorder;
+inline constexpr int kViewInnerHeightTwips = layout::kEnvbox.height - 2 * layout::kEnvboxBorder;
+inline constexpr int kViewInnerWidth = kViewInnerWidthTwips / layout::kTwipsPerPixel;
+inline constexpr int kViewInnerHeight = kViewInnerHeightTwips / layout::kTwipsPerPixel;
 inline constexpr double kLevelTop = 103;     // level at the top edge
 inline constexpr double kLevelHeight = 106;  // levels from top to bottom edge
 inline constexpr int kMaxInsertSlot = 16;    // inserting stops at 17 points

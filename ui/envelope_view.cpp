@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include "ui/layout_table.h"
+#include "ui/pictures.h"
+
 namespace boomforge {
 namespace {
 
@@ -13,7 +16,9 @@ QPointF InnerPosition(const QMouseEvent& event) {
 
 // One raised button of the step images, with a triangle pointing left or right.
 void DrawStepButton(QPainter& p, QRect r, bool pointsLeft) {
-  const QColor kDark(0x7B, 0x7B, 0x7B), kFace(0xBD, 0xBD, 0xBD), kLight(0xDE, 0xDE, 0xDE);
+  const QColor kDark = ColourFromBgr(layout::kStepShadow);
+  const QColor kFace = ColourFromBgr(layout::kStepFace);
+  const QColor kLight = ColourFromBgr(layout::kStepLight);
   p.fillRect(r, kFace);
   p.setPen(kLight);
   p.drawLine(r.topLeft(), r.topRight() - QPoint(1, 0));

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "ui/layout_table.h"
+
 class QMouseEvent;
 class QPainter;
 
@@ -16,7 +18,7 @@ class EnvelopeView : public QWidget {
  public:
   explicit EnvelopeView(QWidget* parent);
 
-  static constexpr int kBorder = 1;
+  static constexpr int kBorder = layout::kEnvboxBorder / layout::kTwipsPerPixel;
 
   std::function<void(QPainter& inner)> paintInner;
   std::function<void(QMouseEvent& event, QPointF inner)> pressed, moved, released;

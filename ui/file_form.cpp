@@ -61,8 +61,8 @@ FileForm::FileForm(QWidget* mainform) : QDialog(mainform) {
 
   if (mainform) {
     const QRect main = mainform->frameGeometry();
-    move(main.left() + static_cast<int>(0.08 * main.width()),
-         main.top() + static_cast<int>(0.6 * main.height()));
+    move(main.left() + static_cast<int>(layout::kFileFormLeftFraction * main.width()),
+         main.top() + static_cast<int>(layout::kFileFormTopFraction * main.height()));
   }
   txt->setFocus();
 }

@@ -78,7 +78,33 @@ std::span<const Control> MainControls();
 std::span<const std::string_view> MainTabOrder();
 const Control* FindMainControl(std::string_view name);
 
+// The envelope editor's controls on mainform, made by the editor itself.
+inline constexpr Control kEnvbox{"envbox", Kind::Picture, 75, 105, 4470, 1620, {}};
+inline constexpr int kEnvboxBorder = 15;  // its single-line border
+inline constexpr Control kEnvlab{"envlab", Kind::Label, 510, 1755, 2400, 240, {}};
+inline constexpr Control kTxtEnvRange{"txtEnvRange", Kind::Label, 2805, 1755, 1260, 195, {},
+                                      0, kNoColour, FontStyle::Bold, Align::Right};
+inline constexpr Control kImgEnvSel{"imgEnvSel", Kind::Picture, 45, 1725, 435, 240, {}};
+inline constexpr Control kImgEnvRange{"imgEnvRange", Kind::Picture, 4110, 1725, 435, 240, {}};
+// The step images' greys: shadow, face, light; their edges are black.
+inline constexpr uint32_t kStepShadow = 0x7B7B7B;
+inline constexpr uint32_t kStepFace = 0xBDBDBD;
+inline constexpr uint32_t kStepLight = 0xDEDEDE;
+
+// Background colours of envelopes 1..7 (index 0 unused) on displays of many colours.
+inline constexpr uint32_t kEnvelopeColours[8] = {0xC0C0C0, 0xC0E0FF, 0xC0FFC0, 0xFFC0C0,
+                                                 0xFFC0C0, 0xFFC0FF, 0xFFC0FF, 0xC0C0C0};
+
+// Where the pop-up menus open, in pixels from the point their formula gives.
+inline constexpr int kMainMenuOffsetX = -3;
+inline constexpr int kMainMenuOffsetY = 10;
+inline constexpr int kWaveMenuOffsetX = -3;
+inline constexpr int kWaveMenuOffsetY = 12;
+
 // fileform
+// Placed at these fractions of mainform's width and height from its corner.
+inline constexpr double kFileFormLeftFraction = 0.08;
+inline constexpr double kFileFormTopFraction = 0.6;
 inline constexpr int kFileFormWidth = 1695;
 inline constexpr int kFileFormHeight = 975;
 std::span<const Control> FileFormControls();

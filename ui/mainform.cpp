@@ -546,7 +546,8 @@ void MainForm::FileListReleased(QPoint pointer) {
   popMenu->mnuDeleteWAVs->setText(
       Utf8("Delete WAVs (" + (kitDir ? KitWavSize(*kitDir) : std::string("0k")) + ")"));
   // The frame's corner plus the list's place plus the pointer, nudged as the menu expects.
-  const QPoint at = frameGeometry().topLeft() + fileList->pos() + pointer + QPoint(-3, 10);
+  const QPoint at = frameGeometry().topLeft() + fileList->pos() + pointer +
+                    QPoint(layout::kMainMenuOffsetX, layout::kMainMenuOffsetY);
   popMenu->Track(PopMenu::kMain, at);
 }
 
