@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "platform/program_dir.h"
+#include "platform/temp_path.h"
 #include "ui/display_texts.h"
 #include "ui/mainform.h"
 #include "ui/program.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   program.programDir = boomforge::ProgramDirectory(argv0);
   program.manualPath =
       boomforge::ManualPath(program.programDir, boomforge::ExecutableDirectory(argv0));
+  program.scratchDir = boomforge::ScratchDirectory(
+      boomforge::CurrentProgramDirectoryInputs(argv0), program.programDir);
 
   // The whole command line is one path, so an unquoted path with blanks still works.
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 using namespace boomforge;
 
 constexpr const char* kVersion = "1.2.0";
+constexpr const char* kCopyright =
+    "Copyright (c) 2026 The Boomforge developers\n"
+    "Released under the MIT licence: you may use, change and share it freely;\n"
+    "it comes without any warranty.\n";
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -133,7 +137,7 @@ int Run(int argc, char** argv) {
       std::cout << kUsage;
       return kExitOk;
     } else if (arg == "--version") {
-      std::cout << "boomforge-render " << kVersion << "\n";
+      std::cout << "boomforge-render " << kVersion << "\n" << kCopyright;
       return kExitOk;
     } else if (arg == "-o" || arg == "--kit") {
       if (i + 1 >= argc) return UsageError(arg + " needs a value");

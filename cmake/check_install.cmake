@@ -12,17 +12,49 @@ set(expected
   bin/boomforge-render
   share/boomforge/boomfrg.html
   share/boomforge/kits/analog/kick.bf
+  share/boomforge/kits/analog/kick.wav
+  share/doc/boomforge/LICENSE
+  share/man/man1/boomforge-render.1)
+set(desktop_files
+  share/man/man1/boomforge.1
   share/applications/boomforge.desktop
-  share/mime/packages/boomforge.xml)
+  share/metainfo/boomforge.metainfo.xml
+  share/mime/packages/boomforge.xml
+  share/icons/hicolor/scalable/apps/boomforge.svg
+  share/icons/hicolor/scalable/mimetypes/application-x-boomforge-sound.svg)
+foreach(size 16 22 24 32 48 64 128 256)
+  list(APPEND desktop_files share/icons/hicolor/${size}x${size}/apps/boomforge.png
+    share/icons/hicolor/${size}x${size}/mimetypes/application-x-boomforge-sound.png)
+endforeach()
 if(WITH_UI)
-  list(APPEND expected bin/boomforge
-    share/icons/hicolor/16x16/apps/boomforge.png
-    share/icons/hicolor/48x48/apps/boomforge.png
-    share/icons/hicolor/256x256/apps/boomforge.png)
+  list(APPEND expected bin/boomforge ${desktop_files})
+else()
+  foreach(f IN LISTS desktop_files)
+    if(EXISTS ${PREFIX}/${f})
+      message(FATAL_ERROR "installed without the window: ${f}")
+    endif()
+  endforeach()
 endif()
 foreach(f IN LISTS expected)
   if(NOT EXISTS ${PREFIX}/${f})
     message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+
+# Every factory sound comes with its WAV, so the kits play at once.
+file(GLOB kits LIST_DIRECTORIES true ${PREFIX}/share/boomforge/kits/*)
+foreach(kit IN LISTS kits)
+  file(GLOB kit_sounds ${kit}/*.bf)
+  list(LENGTH kit_sounds sound_count)
+  if(sound_count LESS 10)
+    message(FATAL_ERROR "only ${sound_count} sounds installed in ${kit}")
+  endif()
+endforeach()
+file(GLOB_RECURSE sounds ${PREFIX}/share/boomforge/kits/*.bf)
+foreach(sound IN LISTS sounds)
+  string(REGEX REPLACE "\\.bf$" ".wav" wav ${sound})
+  if(NOT EXISTS ${wav})
+    message(FATAL_ERROR "installed without its WAV: ${sound}")
   endif()
 endforeach()
 

@@ -1,5 +1,7 @@
 #include "platform/program_dir.h"
 
+#include "platform/factory_seeding.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,7 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kHomeVariable = "BOOMFORGE_HOME";
+// The installed data directory as seen from the installed programs' directory.
+constexpr const char* kDataFromBin = BOOMFORGE_DATA_FROM_BIN;
 }  // namespace
+
+fs::path InstalledDataFromBin() { return kDataFromBin; }
 
 fs::path ExecutableDirectory(const char* argv0) {
   std::error_code ec;
@@ -29,25 +35,31 @@ fs::path ExecutableDirectory(const char* argv0) {
   return ec ? fs::path(".") : current;
 }
 
-fs::path ProgramDirectory(const char* argv0) {
+ProgramDirectoryInputs CurrentProgramDirectoryInputs(const char* argv0) {
   const auto variable = [](const char* name) {
     const char* value = std::getenv(name);
     return std::string(value != nullptr ? value : "");
   };
   ProgramDirectoryInputs inputs;
   inputs.boomforgeHome = variable(kHomeVariable);
-  if (!inputs.boomforgeHome.empty()) return fs::path(inputs.boomforgeHome);
   inputs.exeDir = ExecutableDirectory(argv0);
   inputs.xdgDataHome = variable("XDG_DATA_HOME");
+  inputs.xdgCacheHome = variable("XDG_CACHE_HOME");
   inputs.home = variable("HOME");
-  return ResolveProgramDirectory(inputs);
+  return inputs;
+}
+
+fs::path ProgramDirectory(const char* argv0) {
+  const char* home = std::getenv(kHomeVariable);
+  if (home != nullptr && *home != '\0') return fs::path(home);
+  return ResolveProgramDirectory(CurrentProgramDirectoryInputs(argv0));
 }
 
 fs::path InstalledDataDirectory(const fs::path& exeDir) {
   std::error_code ec;
-  if (exeDir.filename() != "bin") return {};
-  const fs::path data = exeDir.parent_path() / "share" / "boomforge";
-  return fs::is_directory(data, ec) ? data : fs::path();
+  if (exeDir.empty()) return {};
+  const fs::path data = (exeDir / kDataFromBin).lexically_normal();
+  return fs::is_directory(data / "kits", ec) ? data : fs::path();
 }
 
 fs::path UserProgramDirectory(const ProgramDirectoryInputs& inputs) {
@@ -74,23 +86,10 @@ fs::path ResolveProgramDirectory(const ProgramDirectoryInputs& inputs) {
 
 bool PrepareUserProgramDirectory(const fs::path& dir, const fs::path& factoryKits) {
   std::error_code ec;
-  if (fs::is_directory(dir, ec)) return true;
-  fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir, ec)) return false;
-
-  for (const auto& kit : fs::directory_iterator(factoryKits, ec)) {
-    std::error_code kitError;
-    if (!kit.is_directory(kitError)) continue;
-    const fs::path target = dir / kit.path().filename();
-    fs::create_directory(target, kitError);
-    for (const auto& file : fs::directory_iterator(kit.path(), kitError)) {
-      std::error_code fileError;
-      if (!file.is_regular_file(fileError)) continue;
-      // skip_existing: a file the user already has is never replaced.
-      fs::copy_file(file.path(), target / file.path().filename(),
-                    fs::copy_options::skip_existing, fileError);
-    }
-  }
+  if (!fs::is_directory(dir, ec)) fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) return false;
+  // A kit that cannot be given is no reason not to use the directory.
+  SeedFactoryKits(dir, factoryKits);
   return true;
 }
 

@@ -14,25 +14,34 @@ std::filesystem::path ProgramDirectory(const char* argv0);
 
 inline constexpr const char* kManualName = "boomfrg.html";
 
-// Where an installed copy keeps its factory data: <prefix>/share/boomforge
-// beside <prefix>/bin. Empty when the executable is not installed that way.
+// Where an installed copy keeps its factory data (the kits and the manual):
+// the configured data directory's boomforge folder, found from the programs'
+// directory (<prefix>/bin/../share/boomforge by default). Empty when the
+// executable is not installed that way.
 std::filesystem::path InstalledDataDirectory(const std::filesystem::path& exeDir);
+
+// The configured path from the installed programs to the data directory.
+std::filesystem::path InstalledDataFromBin();
 
 // What ProgramDirectory decides from, so that tests can give their own.
 struct ProgramDirectoryInputs {
   std::filesystem::path exeDir;
   std::string boomforgeHome;  // $BOOMFORGE_HOME
   std::string xdgDataHome;    // $XDG_DATA_HOME
+  std::string xdgCacheHome;   // $XDG_CACHE_HOME
   std::string home;           // $HOME
 };
 std::filesystem::path ResolveProgramDirectory(const ProgramDirectoryInputs& inputs);
 
+// The inputs of this process: its environment and its executable's directory.
+ProgramDirectoryInputs CurrentProgramDirectoryInputs(const char* argv0);
+
 // $XDG_DATA_HOME/boomforge, or ~/.local/share/boomforge.
 std::filesystem::path UserProgramDirectory(const ProgramDirectoryInputs& inputs);
 
-// Creates the user's program directory on first start and gives it the
-// factory kits: every kit folder of factoryKits is copied, never replacing a
-// file that is already there. False when the directory could not be made.
+// Creates the user's program directory when it is missing and gives it the
+// factory kits' sounds and WAVs it has not been given yet (SeedFactoryKits).
+// False when the directory could not be made.
 bool PrepareUserProgramDirectory(const std::filesystem::path& dir,
                                  const std::filesystem::path& factoryKits);
 

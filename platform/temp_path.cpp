@@ -52,6 +52,26 @@ fs::path PrivateTempDirectory(const fs::path& systemTemp) {
 
 }  // namespace
 
+fs::path ScratchDirectory(const ProgramDirectoryInputs& inputs, const fs::path& programDir) {
+  if (!inputs.boomforgeHome.empty() || programDir == inputs.exeDir) return programDir;
+  fs::path cache;
+  // A relative XDG_CACHE_HOME is invalid and ignored.
+  if (!inputs.xdgCacheHome.empty() && fs::path(inputs.xdgCacheHome).is_absolute()) {
+    cache = fs::path(inputs.xdgCacheHome);
+  } else if (!inputs.home.empty()) {
+    cache = fs::path(inputs.home) / ".cache";
+  } else {
+    return programDir;
+  }
+  const fs::path dir = cache / "boomforge";
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    fs::create_directories(cache, ec);
+    ::mkdir(dir.c_str(), 0700);
+  }
+  return dir;
+}
+
 fs::path MakeTempPath(const fs::path& programDir) {
   const fs::path own = programDir / kTempWavName;
   if (DirectoryWritable(programDir) && CreateOrEmpty(own)) return own;

@@ -1,16 +1,50 @@
-# Installs the Debian packages the build needs; sourced by scripts/test and scripts/run.
-BOOMFORGE_PACKAGES=(
-  cmake ninja-build g++ pkg-config
-  qt6-base-dev libsdl2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+# The Debian packages Boomforge needs, by what needs them; sourced by
+# scripts/run (runtime + build) and scripts/test (all three).
+
+# What the installed program needs to run (the libraries come with the
+# -dev packages below, or with a distribution's own package).
+BOOMFORGE_RUNTIME_PACKAGES=(
   fonts-liberation2
 )
 
+BOOMFORGE_BUILD_PACKAGES=(
+  cmake
+  ninja-build
+  g++
+  pkg-config
+  qt6-base-dev
+  qt6-svg-dev
+  libsdl2-dev
+)
+
+# Tests, benchmarks, the sanitizer build, the fuzzer and the metadata checks.
+BOOMFORGE_TEST_PACKAGES=(
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  libfftw3-dev
+  clang
+  libclang-rt-dev
+  man-db
+  appstream
+)
+
+# boomforge_install_deps GROUP... installs what is missing of the groups
+# (runtime, build, test).
 boomforge_install_deps() {
+  local wanted=()
+  local group
+  for group in "$@"; do
+    case "$group" in
+      runtime) wanted+=("${BOOMFORGE_RUNTIME_PACKAGES[@]}") ;;
+      build) wanted+=("${BOOMFORGE_BUILD_PACKAGES[@]}") ;;
+      test) wanted+=("${BOOMFORGE_TEST_PACKAGES[@]}") ;;
+      *) echo "deps.sh: unknown group $group" >&2; exit 1 ;;
+    esac
+  done
   local missing=()
   local p
-  for p in "${BOOMFORGE_PACKAGES[@]}" "$@"; do
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi

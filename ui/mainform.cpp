@@ -446,7 +446,10 @@ void MainForm::StartUp(const std::string& commandLine) {
   });
   step([this] { FillLists(); });
   step([this] { FillKitList(); });
-  step([this] { program_.TempWavPath = MakeTempPath(program_.programDir).string(); });
+  step([this] {
+    const auto& dir = program_.scratchDir.empty() ? program_.programDir : program_.scratchDir;
+    program_.TempWavPath = MakeTempPath(dir).string();
+  });
   if (!commandLine.empty()) {
     step([this, &commandLine] {
       LoadSound(commandLine);

@@ -18,6 +18,7 @@ struct Program {
   EngineState engine;
   std::filesystem::path programDir;
   std::filesystem::path manualPath;  // the help file; programDir/boomfrg.html when empty
+  std::filesystem::path scratchDir;  // where BoomFrg~.tmp goes; programDir when empty
   std::string SaveAsName;            // the name dialog's last answer, empty after Cancel
   std::string TempWavPath;
   int CurrentEnvelope = 1;  // envelope shown in the editor, 1..7

@@ -80,6 +80,7 @@ TEST_F(RenderCli, VersionHelpAndUsageErrors) {
   const CliRun version = Start("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_NE(version.out.find("1.2.0"), std::string::npos);
+  EXPECT_NE(version.out.find("MIT licence"), std::string::npos);
   const CliRun help = Start("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage:"), std::string::npos);

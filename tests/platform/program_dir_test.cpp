@@ -73,9 +73,11 @@ class InstalledCopyTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     fs::create_directories(root_ / "prefix" / "bin");
-    fs::create_directories(root_ / "prefix" / "share" / "boomforge" / "kits" / "analog");
-    Write(root_ / "prefix" / "share" / "boomforge" / "kits" / "analog" / "kick.bf", "factory");
-    Write(root_ / "prefix" / "share" / "boomforge" / "boomfrg.html", "manual");
+    data_ = (root_ / "prefix" / "bin" / InstalledDataFromBin()).lexically_normal();
+    fs::create_directories(data_ / "kits" / "analog");
+    Write(data_ / "kits" / "analog" / "kick.bf", "factory");
+    Write(data_ / "kits" / "analog" / "kick.wav", "factory wav");
+    Write(data_ / "boomfrg.html", "manual");
     inputs_.exeDir = root_ / "prefix" / "bin";
     inputs_.home = (root_ / "home").string();
   }
@@ -90,6 +92,7 @@ class InstalledCopyTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   fs::path root_;
+  fs::path data_;
   ProgramDirectoryInputs inputs_;
 };
 
@@ -97,7 +100,10 @@ TEST_F(InstalledCopyTest, UsesTheUserDataDirectoryWithTheFactoryKits) {
   const fs::path dir = ResolveProgramDirectory(inputs_);
   EXPECT_EQ(dir, root_ / "home" / ".local" / "share" / "boomforge");
   EXPECT_EQ(Read(dir / "analog" / "kick.bf"), "factory");
-  EXPECT_EQ(ManualPath(dir, inputs_.exeDir), root_ / "prefix" / "share" / "boomforge" / "boomfrg.html");
+  EXPECT_EQ(Read(dir / "analog" / "kick.wav"), "factory wav");
+  EXPECT_EQ(ManualPath(dir, inputs_.exeDir), data_ / "boomfrg.html");
+  EXPECT_EQ(InstalledDataDirectory(inputs_.exeDir), data_);
+  EXPECT_EQ(InstalledDataDirectory(root_ / "portable"), fs::path());
 
   inputs_.xdgDataHome = (root_ / "xdg").string();
   EXPECT_EQ(ResolveProgramDirectory(inputs_), root_ / "xdg" / "boomforge");
@@ -105,15 +111,18 @@ TEST_F(InstalledCopyTest, UsesTheUserDataDirectoryWithTheFactoryKits) {
   EXPECT_EQ(ResolveProgramDirectory(inputs_), root_ / "mine");
 }
 
-TEST_F(InstalledCopyTest, FactoryKitsAreGivenOnlyOnFirstStartAndNeverReplaceUserFiles) {
+TEST_F(InstalledCopyTest, EveryStartSeedsWhatIsNewButNeverReplacesOrResurrects) {
+  fs::create_directories(root_ / "home" / ".local" / "share" / "boomforge");  // existing, empty
   const fs::path dir = ResolveProgramDirectory(inputs_);
+  EXPECT_EQ(Read(dir / "analog" / "kick.bf"), "factory");
   fs::remove(dir / "analog" / "kick.bf");
+  Write(dir / "analog" / "kick.wav", "edited by the user");
+  Write(data_ / "kits" / "analog" / "snare.bf", "a later version's snare");
+
   EXPECT_EQ(ResolveProgramDirectory(inputs_), dir);
   EXPECT_FALSE(fs::exists(dir / "analog" / "kick.bf"));  // a deleted sound stays deleted
-
-  Write(dir / "analog" / "kick.bf", "edited by the user");
-  EXPECT_TRUE(PrepareUserProgramDirectory(dir, root_ / "prefix" / "share" / "boomforge" / "kits"));
-  EXPECT_EQ(Read(dir / "analog" / "kick.bf"), "edited by the user");
+  EXPECT_EQ(Read(dir / "analog" / "kick.wav"), "edited by the user");
+  EXPECT_EQ(Read(dir / "analog" / "snare.bf"), "a later version's snare");
 }
 
 TEST_F(InstalledCopyTest, PortableFolderStaysItsOwnProgramDirectoryUnlessReadOnly) {

@@ -93,5 +93,31 @@ TEST_F(TempPathTest, FallbackNeverGoesThroughAPlantedLink) {
   EXPECT_EQ(temp.filename(), "BoomFrg~.tmp");
 }
 
+TEST_F(TempPathTest, AnInstalledCopyKeepsItsScratchFileInTheUsersCache) {
+  ProgramDirectoryInputs inputs;
+  inputs.exeDir = root_ / "prefix" / "bin";
+  inputs.home = (root_ / "home").string();
+  const fs::path data = root_ / "home" / ".local" / "share" / "boomforge";
+
+  const fs::path cache = ScratchDirectory(inputs, data);
+  EXPECT_EQ(cache, root_ / "home" / ".cache" / "boomforge");
+  struct stat info {};
+  ASSERT_EQ(::lstat(cache.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 077, 0u);
+  EXPECT_EQ(MakeTempPath(cache), cache / "BoomFrg~.tmp");
+
+  inputs.xdgCacheHome = (root_ / "xdgcache").string();
+  EXPECT_EQ(ScratchDirectory(inputs, data), root_ / "xdgcache" / "boomforge");
+  inputs.xdgCacheHome = "relative/cache";  // invalid, ignored
+  EXPECT_EQ(ScratchDirectory(inputs, data), cache);
+
+  // A portable folder, and $BOOMFORGE_HOME, keep it beside the programs.
+  inputs.exeDir = root_ / "program";
+  EXPECT_EQ(ScratchDirectory(inputs, root_ / "program"), root_ / "program");
+  inputs.boomforgeHome = (root_ / "mine").string();
+  EXPECT_EQ(ScratchDirectory(inputs, root_ / "mine"), root_ / "mine");
+}
+
 }  // namespace
 }  // namespace boomforge
