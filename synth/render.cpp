@@ -63,6 +63,9 @@ struct Prepared {
   NoiseBandParams band1, band2;
   DistortionParams distortion;
   int clip = kClipLevel;
+  // The render's own copy: the window's table may change while the render
+  // lets events run, and what is rendered is what was prepared.
+  EnvelopeTable envelopes;
   std::array<EnvelopeSource, kEnvelopeCount + 1> sources{};
 };
 
@@ -103,8 +106,9 @@ void Prepare(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& st
 
   out.filter = PrepareFilter(p);
   ResetEnvelopes(state);
+  out.envelopes = envelopes;
   for (int i = 1; i <= kEnvelopeCount; ++i) {
-    const EnvelopeRow& row = envelopes.Row(i);
+    const EnvelopeRow& row = out.envelopes.Row(i);
     out.sources[static_cast<size_t>(i)] = MakeEnvelopeSource(row, state.StretchFactor);
     for (int k = 0; k < out.sources[static_cast<size_t>(i)].endMark; ++k) {
       const EnvelopePoint& point = row[static_cast<size_t>(k)];

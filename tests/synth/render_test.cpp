@@ -258,6 +258,29 @@ TEST_F(RenderTest, RandomGeneratorRunsOnFromRenderToRender) {
   EXPECT_EQ(Samples(), first);
 }
 
+TEST_F(RenderTest, EditsMadeWhileTheRenderRunsDoNotReachTheWav) {
+  p_.chkOn = {1, 1, 1, 1, 1, 0};
+  p_.MasterFilter = 1;
+  for (int i = 1; i <= kEnvelopeCount; ++i) ParseEnvelope(envelopes_, i, "0,100 3000,40 9000,0");
+  const SoundParameters sound = p_;
+  const EnvelopeTable table = envelopes_;
+  hooks_.pumpEvents = [&] {
+    // what a user could do in the window between two blocks
+    for (int i = 1; i <= kEnvelopeCount; ++i) ParseEnvelope(envelopes_, i, "0,10 100,100 200,0");
+    ResetEnvelope(envelopes_, 1);
+    p_.sliLev = {1, 1, 1, 1, 1};
+    p_.MasterFilter = 0;
+  };
+  ASSERT_TRUE(Render("edited.wav").ok);
+  const std::vector<int16_t> edited = Samples();
+
+  SoundParameters p = sound;
+  EngineState fresh;
+  const std::string plain = dir_.File("plain.wav");
+  ASSERT_TRUE(RenderSound(p, table, fresh, plain).ok);
+  EXPECT_EQ(edited, ReadSamples(plain));
+}
+
 TEST_F(RenderTest, OvertonesWithEnvelopesEndingAt1000AreSilentFromThere) {
   p_.chkOn = {0, 0, 1, 0, 0, 0};
   ParseEnvelope(envelopes_, 3, "0,100 1000,0");
