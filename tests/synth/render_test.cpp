@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "tests/synth/wav_reading.h"
@@ -209,6 +210,21 @@ TEST_F(RenderTest, StraightSweepWithToneEnvelopeEndingAtZeroCompletesTheFileButF
   // the tone holds its start phase: envelope 0.5 on its final ramp, sin(90 degrees)
   EXPECT_EQ(s[0], 5000);
   EXPECT_EQ(s[1200], 0);
+}
+
+TEST_F(RenderTest, BandWithoutAHoldLengthCompletesTheFileButFails) {
+  p_.chkOn = {0, 0, 0, 0, 1, 0};
+  p_.txtNF2 = "20500";  // the width formulas give a hold below 1: no offsets are drawn
+  const RenderResult r = Render();
+  EXPECT_TRUE(r.prepared);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(state_.WavUpToDate);
+  EXPECT_EQ(r.reason, "NoiseBand2 F \"20500\" gives no hold length");
+  EXPECT_EQ(Samples().size(), 4800u);  // the band's envelope ends at 2500
+  EXPECT_EQ(state_.random(), std::mt19937()());
+
+  p_.chkOn = {1, 0, 0, 0, 0, 0};  // the band switched off renders without failure
+  EXPECT_TRUE(Render().ok);
 }
 
 TEST_F(RenderTest, ClipLevelIsTheLoudestActiveSectionWithDistortionOn) {
