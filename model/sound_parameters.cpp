@@ -198,7 +198,16 @@ std::span<const std::string_view> MethodListTexts() { return kMethodTexts; }
 std::span<const std::string_view> BitsListTexts() { return kBitsTexts; }
 std::span<const std::string_view> RateListTexts() { return kRateTexts; }
 
-double LeadingNumber(std::string_view text) {
+namespace {
+
+// The number at the start of text and the position just after it (0 when
+// the text does not start with a number).
+struct ScannedNumber {
+  double value = 0;
+  size_t end = 0;
+};
+
+ScannedNumber ScanLeadingNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   const size_t start = i;
@@ -226,7 +235,7 @@ double LeadingNumber(std::string_view text) {
       ++i;
     }
   }
-  if (digits == 0) return 0.0;
+  if (digits == 0) return {};
   long exponent = 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     size_t j = i + 1;
@@ -252,12 +261,23 @@ double LeadingNumber(std::string_view text) {
     // Saturate: a number too large becomes the largest finite one, a tiny one 0.
     const long magnitude = intDigits > 0 ? static_cast<long>(intDigits) - 1 + exponent
                                          : exponent - static_cast<long>(leadingZeros) - 1;
-    if (magnitude < 0 || !nonZeroSeen) return negative ? -0.0 : 0.0;
+    if (magnitude < 0 || !nonZeroSeen) return {negative ? -0.0 : 0.0, i};
     const double largest = std::numeric_limits<double>::max();
-    return negative ? -largest : largest;
+    return {negative ? -largest : largest, i};
   }
-  if (ec != std::errc{}) return 0.0;
-  return value;
+  if (ec != std::errc{}) return {};
+  return {value, i};
+}
+
+}  // namespace
+
+double LeadingNumber(std::string_view text) { return ScanLeadingNumber(text).value; }
+
+std::optional<double> WholeTextNumber(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  const ScannedNumber number = ScanLeadingNumber(text);
+  if (number.end == 0 || number.end != text.size()) return std::nullopt;
+  return number.value;
 }
 
 int ControlValueFromText(const ParameterInfo& info, std::string_view text) {

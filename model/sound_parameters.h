@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -124,6 +125,10 @@ std::span<const std::string_view> RateListTexts();    // comDF
 // skipped, optional sign, digits, optional fraction and exponent; 0 when the
 // text does not start with a number. Whole-number part for integer controls.
 double LeadingNumber(std::string_view text);
+
+// The value of a text that is a number from end to end, blanks around it
+// allowed; nothing for any other text.
+std::optional<double> WholeTextNumber(std::string_view text);
 
 // Value that an integer control takes from a file text: its leading number,
 // clamped to the control's range.

@@ -19,7 +19,6 @@ constexpr double kPio2Hi = 1.57079632673412561417e+00;
 constexpr double kPio2Lo = 6.07710050650619224932e-11;
 constexpr double kInvPio2 = 6.36619772367581382433e-01;
 constexpr double kRoundShift = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
-constexpr double kFastLimit = 1.0e6;                 // |x| below this uses the reduction above
 
 // Minimax polynomials of sin and cos on [-pi/4, pi/4] (the classic fdlibm kernels).
 constexpr double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03,
@@ -47,7 +46,7 @@ inline double KernelCos(double r) {
 
 inline double Nearest(double y) { return (y + kRoundShift) - kRoundShift; }  // |y| < 2^51
 
-// sin(x + quarter * pi/2) for |x| < kFastLimit. Quadrant, swap and sign are
+// sin(x + quarter * pi/2) for |x| < kSinCosFastLimit. Quadrant, swap and sign are
 // computed in exact double arithmetic without branches, so that the loop
 // vectorises on any x86-64.
 inline double FastSin(double x, double quarter) {
@@ -68,7 +67,6 @@ constexpr double kLn2Hi = 6.93147180369123816490e-01;
 constexpr double kLn2Lo = 1.90821492927058770002e-10;
 constexpr double kInvLn2 = 1.44269504088896338700e+00;
 constexpr double kLn10 = 2.30258509299404568402e+00;
-constexpr double kExpLimit = 700;  // beyond this the library handles overflow and underflow
 constexpr double P1 = 1.66666666666666019037e-01, P2 = -2.77777777770155933842e-03,
                  P3 = 6.61375632143793436117e-05, P4 = -1.65339022054652515390e-06,
                  P5 = 4.13813679705723846039e-08;
@@ -85,37 +83,41 @@ inline double FastExp(double x) {
   return std::bit_cast<double>(std::bit_cast<uint64_t>(er) + (n64 << 52));
 }
 
-// Each block function is the fast kernel in every element, then the library
-// function in the rare elements beyond the kernel's range. The range check is
-// a reduction in the same loop, so the second loop only runs when it is needed.
+// Each block function is the fast kernel in every element, or, in the rare
+// blocks with an element beyond the kernel's range, the library function in
+// those elements. The range is checked on the input before anything is
+// written, so that out may be x.
 template <typename Fast, typename Library>
 [[gnu::always_inline]] inline void KernelBlock(const double* x, double* out, size_t size,
                                                double scale, double limit, Fast fast,
                                                Library library) {
   uint64_t outside = 0;
   for (size_t j = 0; j < size; ++j) {
-    const double y = x[j] * scale;
-    out[j] = fast(y);
-    outside |= static_cast<uint64_t>(!(std::fabs(y) < limit));
+    outside |= static_cast<uint64_t>(!(std::fabs(x[j] * scale) < limit));
   }
-  if (outside == 0) return;
+  if (outside == 0) {
+    for (size_t j = 0; j < size; ++j) out[j] = fast(x[j] * scale);
+    return;
+  }
   for (size_t j = 0; j < size; ++j) {
-    if (!(std::fabs(x[j] * scale) < limit)) out[j] = library(x[j]);
+    const double v = x[j];
+    const double y = v * scale;
+    out[j] = std::fabs(y) < limit ? fast(y) : library(v);
   }
 }
 
 [[gnu::always_inline]] inline void Exp(const double* x, double* out, size_t size) {
-  KernelBlock(x, out, size, 1.0, kExpLimit, FastExp, [](double v) { return std::exp(v); });
+  KernelBlock(x, out, size, 1.0, kExpFastLimit, FastExp, [](double v) { return std::exp(v); });
 }
 [[gnu::always_inline]] inline void Exp10(const double* x, double* out, size_t size) {
-  KernelBlock(x, out, size, kLn10, kExpLimit, FastExp, [](double v) { return std::pow(10.0, v); });
+  KernelBlock(x, out, size, kLn10, kExpFastLimit, FastExp, [](double v) { return std::pow(10.0, v); });
 }
 [[gnu::always_inline]] inline void Sin(const double* x, double* out, size_t size) {
-  KernelBlock(x, out, size, 1.0, kFastLimit, [](double v) { return FastSin(v, 0.0); },
+  KernelBlock(x, out, size, 1.0, kSinCosFastLimit, [](double v) { return FastSin(v, 0.0); },
               [](double v) { return std::sin(v); });
 }
 [[gnu::always_inline]] inline void Cos(const double* x, double* out, size_t size) {
-  KernelBlock(x, out, size, 1.0, kFastLimit, [](double v) { return FastSin(v, 1.0); },
+  KernelBlock(x, out, size, 1.0, kSinCosFastLimit, [](double v) { return FastSin(v, 1.0); },
               [](double v) { return std::cos(v); });
 }
 

@@ -4,13 +4,21 @@
 
 namespace boomforge {
 
-// sin and cos of every element of x, within about one unit in the last place
-// of the library functions; written as plain loops the compiler can vectorise.
-// Elements beyond the range of the fast reduction go through std::sin / std::cos.
+// Each function fills out[j] from x[j] for j < size; out may be x itself, or
+// must not overlap it. Written as plain loops the compiler can vectorise.
+
+// Beyond these magnitudes (and for infinities and NaN) the library gives the
+// value: std::sin, std::cos, std::exp, std::pow(10, x).
+inline constexpr double kSinCosFastLimit = 1.0e6;  // |x|
+inline constexpr double kExpFastLimit = 700;       // |x| of e^x, |x ln 10| of 10^x
+
+// sin and cos within 2 units in the last place of the library value (2.5e-16
+// absolute near the zeros).
 void SinBlock(const double* x, double* out, size_t size);
 void CosBlock(const double* x, double* out, size_t size);
 
-// e^x and 10^x of every element, within a few units in the last place.
+// e^x within 2 units in the last place; 10^x within 2 (1 + |x ln 10|) units,
+// as x ln 10 is rounded once before e^x.
 void ExpBlock(const double* x, double* out, size_t size);
 void Exp10Block(const double* x, double* out, size_t size);
 

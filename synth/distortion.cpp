@@ -1,5 +1,6 @@
 #include "synth/distortion.h"
 
+#include <array>
 #include <cmath>
 
 #include "synth/engine_constants.h"
@@ -7,13 +8,12 @@
 
 namespace boomforge {
 
+// R of each rate-reduction list position: "[none]", "11 kHz", " 7 kHz", ..., " 1 kHz".
+inline constexpr std::array<int, 8> kRateFactors = {1, 2, 3, 4, 8, 10, 20, 8};
+
 int RateFactor(int position) {
-  if (position < 0 || position > 7) position = 0;
-  int R = 1 + position;
-  if (R == 7) R = 20;
-  if (R == 6) R = 10;
-  if (R == 5) R = 8;
-  return R;
+  if (position < 0 || position >= static_cast<int>(kRateFactors.size())) return 1;
+  return kRateFactors[static_cast<size_t>(position)];
 }
 
 DistortionParams PrepareDistortion(const SoundParameters& p) {

@@ -66,18 +66,18 @@ void AdvanceEnvelope(EnvelopeState& e, const EnvelopeSource& source, double pos)
 namespace {
 
 // How many samples from start on lie before next, at most cap; start < next.
-inline size_t RampRun(double next, long start, size_t cap) {
+inline size_t RampRun(double next, int64_t start, size_t cap) {
   // start + cap and ceil(next) below it are whole numbers below 2^53, so exact.
   if (next >= static_cast<double>(start) + static_cast<double>(cap)) return cap;
-  return static_cast<size_t>(static_cast<long>(std::ceil(next)) - start);
+  return static_cast<size_t>(static_cast<int64_t>(std::ceil(next)) - start);
 }
 
 // change(pos) is what a step does at a sample that is not before NextTime.
 template <typename Change>
-inline void Gains(EnvelopeState& e, long blockStart, double* gains, size_t size, Change change) {
+inline void Gains(EnvelopeState& e, int64_t blockStart, double* gains, size_t size, Change change) {
   size_t j = 0;
   while (j < size) {
-    const long start = blockStart + static_cast<long>(j);
+    const int64_t start = blockStart + static_cast<int64_t>(j);
     if (!(static_cast<double>(start) < e.NextTime)) {
       change(static_cast<double>(start));
       gains[j++] = e.Gain;
@@ -96,12 +96,12 @@ inline void Gains(EnvelopeState& e, long blockStart, double* gains, size_t size,
 
 }  // namespace
 
-void EnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, long blockStart, double* gains,
-                   size_t size) {
+void EnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
+                   double* gains, size_t size) {
   Gains(e, blockStart, gains, size, [&](double pos) { AdvanceEnvelope(e, source, pos); });
 }
 
-void OvertoneEnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, long blockStart,
+void OvertoneEnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
                            double* gains, size_t size) {
   Gains(e, blockStart, gains, size, [&](double pos) {
     if (pos >= e.EndTime) {

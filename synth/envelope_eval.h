@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "model/envelope.h"
 #include "model/sound_parameters.h"
-#include "synth/render.h"
+#include "synth/engine_state.h"
 
 namespace boomforge {
 
@@ -22,6 +23,10 @@ EnvelopeSource MakeEnvelopeSource(const EnvelopeRow& row, double stretch);
 
 // First slot whose time is negative; slot 18 when none is.
 int TerminatorSlot(const EnvelopeRow& row);
+
+// Sets EndTime of envelopes 1..6 and gives the number of samples of a render
+// at state.StretchFactor: a whole multiple of 1200, at least 2400.
+int64_t RenderLength(const SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state);
 
 // NextTime = 0 and PointIndex = 0 for envelopes 1..7.
 void ResetEnvelopes(EngineState& state);
@@ -55,9 +60,9 @@ inline void StepOvertoneEnvelope(EnvelopeState& e, const EnvelopeSource& source,
 // The gain of every sample of the block [blockStart, blockStart + size) into
 // gains, stepped exactly as StepEnvelope / StepOvertoneEnvelope step it, but
 // in plain loops over the runs between ramp changes.
-void EnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, long blockStart, double* gains,
-                   size_t size);
-void OvertoneEnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, long blockStart,
+void EnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
+                   double* gains, size_t size);
+void OvertoneEnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
                            double* gains, size_t size);
 
 }  // namespace boomforge

@@ -1,5 +1,8 @@
 #include "synth/filter.h"
 
+#include <cassert>
+
+#include "synth/block_math.h"
 #include "synth/engine_constants.h"
 
 namespace boomforge {
@@ -13,6 +16,28 @@ FilterParams PrepareFilter(const SoundParameters& p) {
   }
   f.h = Ticked(p.chkHPF) ? 1.0 : 0.0;
   return f;
+}
+
+void RenderFilter(const FilterParams& params, FilterState& state, EnvelopeState& envelope,
+                  const EnvelopeSource& source, BlockScratch& scratch, double* signal, size_t size,
+                  int64_t blockStart) {
+  assert(size <= kBlockLength);  // the scratch lanes hold one block
+  double* level = scratch.gainA.data();
+  double* c = scratch.coefficient.data();
+  EnvelopeGains(envelope, source, blockStart, level, size);
+  for (size_t j = 0; j < size; ++j) level[j] = level[j] - 1;
+  Exp10Block(level, c, size);
+  double s1 = state.s1, s2 = state.s2;
+  const double h = params.h;
+  for (size_t j = 0; j < size; ++j) {
+    const double x = signal[j];
+    const double d = 1 - c[j];
+    s1 = d * s1 + c[j] * x;
+    s2 = d * s2 + c[j] * s1;
+    signal[j] = s2 - h * x;
+  }
+  state.s1 = s1;
+  state.s2 = s2;
 }
 
 }  // namespace boomforge

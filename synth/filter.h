@@ -1,7 +1,9 @@
 #pragma once
 
-#include <cmath>
+#include <cstddef>
+#include <cstdint>
 
+#include "synth/block_scratch.h"
 #include "synth/envelope_eval.h"
 
 namespace boomforge {
@@ -20,5 +22,11 @@ struct FilterState {
 };
 
 FilterParams PrepareFilter(const SoundParameters& p);
+
+// Filters signal in place (the overtones alone, or the whole mix), stepping
+// envelope 7 once per sample.
+void RenderFilter(const FilterParams& params, FilterState& state, EnvelopeState& envelope,
+                  const EnvelopeSource& source, BlockScratch& scratch, double* signal, size_t size,
+                  int64_t blockStart);
 
 }  // namespace boomforge

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "model/sound_parameters.h"
-#include "synth/number_text.h"
 
 namespace boomforge {
 namespace {
@@ -61,13 +60,6 @@ std::optional<double> TuningFactor(std::string_view masterTune) {
   const double factor = std::pow(kSemitone, *t);
   if (!std::isfinite(factor)) return std::nullopt;
   return factor;
-}
-
-std::optional<double> FrequencyFromText(std::string& box, std::string_view masterTune) {
-  const std::optional<double> f = UntunedFrequency(box);
-  const std::optional<double> tuning = TuningFactor(masterTune);
-  if (!f || !tuning) return std::nullopt;
-  return *f * *tuning;
 }
 
 }  // namespace boomforge

@@ -18,7 +18,4 @@ std::optional<double> UntunedFrequency(std::string& box);
 // 1.0594631 ^ Tuning; nothing when the Tuning text is not a number.
 std::optional<double> TuningFactor(std::string_view masterTune);
 
-// Both together: the frequency of the box in Hz, tuning included.
-std::optional<double> FrequencyFromText(std::string& box, std::string_view masterTune);
-
 }  // namespace boomforge

@@ -1,6 +1,7 @@
 #include "synth/noise.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "synth/engine_constants.h"
 
@@ -30,12 +31,12 @@ NoiseParams PrepareNoise(const SoundParameters& p) {
 
 void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& envelope,
                  const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
-                 float* block, size_t size, long blockStart) {
+                 float* block, size_t size, int64_t blockStart) {
+  assert(size <= kBlockLength);  // the scratch lanes hold one block
   if (!state.on) {
     std::fill(block, block + size, 0.0f);
     return;
   }
-  size = std::min(size, kBlockLength);  // the local buffers hold one block
   double* draws = scratch.phaseA.data();
   double* gains = scratch.gainA.data();
   random.DrawUniforms(draws, size);
@@ -52,7 +53,7 @@ void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& en
   state.x1 = x1;
   state.x2 = x2;
   state.y = y;
-  if (static_cast<double>(blockStart + static_cast<long>(size)) >= envelope.EndTime) state.on = false;
+  if (static_cast<double>(blockStart + static_cast<int64_t>(size)) >= envelope.EndTime) state.on = false;
 }
 
 }  // namespace boomforge

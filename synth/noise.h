@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "synth/block_scratch.h"
 #include "synth/envelope_eval.h"
@@ -27,6 +28,6 @@ NoiseParams PrepareNoise(const SoundParameters& p);
 // switches the noise off once the block reaches the envelope's EndTime.
 void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& envelope,
                  const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
-                 float* block, size_t size, long blockStart);
+                 float* block, size_t size, int64_t blockStart);
 
 }  // namespace boomforge

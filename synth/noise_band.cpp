@@ -1,7 +1,7 @@
 #include "synth/noise_band.h"
 
 #include <algorithm>
-#include <array>
+#include <cassert>
 #include <cmath>
 
 #include "synth/block_math.h"
@@ -10,17 +10,17 @@
 
 namespace boomforge {
 
-bool PrepareNoiseBand(bool on, int level, double hz, int width, NoiseBandParams& band) {
-  band.on = on;
-  band.gain = static_cast<double>(level) * level;
-  band.w = RadiansPerSample(hz);
-  if (!(band.w >= 0) || !std::isfinite(band.w)) return false;  // no square root
+namespace {
+
+// Spread and hold of the band's width formulas; false when they cannot be computed.
+bool ComputeWidth(double w, int width, NoiseBandParams& band) {
+  if (!(w >= 0) || !std::isfinite(w)) return false;  // no square root
   const double D = width;
   // The divisor is 10000 at sqrt(w) = 0.19 (about 253 Hz), smaller above.
-  const double divisor = 10000 - 6600 * (std::sqrt(band.w) - 0.19);
+  const double divisor = 10000 - 6600 * (std::sqrt(w) - 0.19);
   if (divisor == 0) return false;
   band.spread = D * D / divisor;
-  const double holdDivisor = band.spread + 1 + band.w;
+  const double holdDivisor = band.spread + 1 + w;
   if (holdDivisor == 0) return false;
   const double hold = 1 + std::floor((40 - D / 2.5) / holdDivisor);
   if (!std::isfinite(hold)) return false;
@@ -30,11 +30,27 @@ bool PrepareNoiseBand(bool on, int level, double hz, int width, NoiseBandParams&
   return true;
 }
 
-bool RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
+}  // namespace
+
+NoiseBandParams PrepareNoiseBand(bool on, int level, double hz, int width, const std::string& box,
+                                 RenderFailures& failures) {
+  NoiseBandParams band;
+  band.on = on;
+  band.gain = static_cast<double>(level) * level;
+  band.w = RadiansPerSample(hz);
+  if (!ComputeWidth(band.w, width, band)) {
+    failures.Refuse(box + " gives no band width");
+  } else if (on && band.hold == 0) {
+    failures.Fail(box + " gives no hold length");
+  }
+  return band;
+}
+
+void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
                      const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
-                     float* block, size_t size, long blockStart) {
-  size = std::min(size, kBlockLength);  // the local buffers hold one block
-  if (!state.on) return true;
+                     float* block, size_t size, int64_t blockStart) {
+  assert(size <= kBlockLength);  // the scratch lanes hold one block
+  if (!state.on) return;
   double* phases = scratch.phaseA.data();
   double* gains = scratch.gainA.data();
   double* cosines = scratch.waveA.data();
@@ -64,8 +80,7 @@ bool RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, Envel
   }
   state.phase = phase;
   state.offset = offset;
-  if (static_cast<double>(blockStart + static_cast<long>(size)) >= envelope.EndTime) state.on = false;
-  return hold > 0;
+  if (static_cast<double>(blockStart + static_cast<int64_t>(size)) >= envelope.EndTime) state.on = false;
 }
 
 }  // namespace boomforge

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "synth/block_scratch.h"
 #include "synth/envelope_eval.h"
 #include "synth/mersenne_twister.h"
+#include "synth/render_failures.h"
 
 namespace boomforge {
 
@@ -27,12 +29,15 @@ struct NoiseBandState {
   double offset = 0;
 };
 
-// False when the width formulas cannot be computed for this centre frequency.
-bool PrepareNoiseBand(bool on, int level, double hz, int width, NoiseBandParams& band);
+// The band's box is named in the reasons ("NoiseBand F \"630\""). A centre
+// frequency whose width formulas cannot be computed refuses the render; a
+// hold length below 1 draws no offsets and fails the render when the band is on.
+NoiseBandParams PrepareNoiseBand(bool on, int level, double hz, int width, const std::string& box,
+                                 RenderFailures& failures);
 
-// Adds the band into block; false when the hold length is unusable.
-bool RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
+// Adds the band into block.
+void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
                      const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
-                     float* block, size_t size, long blockStart);
+                     float* block, size_t size, int64_t blockStart);
 
 }  // namespace boomforge

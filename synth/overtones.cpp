@@ -1,7 +1,7 @@
 #include "synth/overtones.h"
 
 #include <algorithm>
-#include <array>
+#include <cassert>
 #include <cmath>
 
 #include "synth/block_math.h"
@@ -59,15 +59,19 @@ void RenderOvertones(const OvertoneParams& params, OvertoneState& state, Envelop
                      EnvelopeState& envB, const EnvelopeSource& sourceA,
                      const EnvelopeSource& sourceB, double& trackingPhase,
                      const double* sweepIncrement, BlockScratch& scratch, size_t size,
-                     long blockStart) {
-  size = std::min(size, kBlockLength);  // the local buffers hold one block
+                     int64_t blockStart) {
+  assert(size <= kBlockLength);  // the scratch lanes hold one block
+  double* o = scratch.overtone.data();
+  if (!params.on) {
+    std::fill(o, o + size, state.o);
+    return;
+  }
   double* phaseA = scratch.phaseA.data();
   double* phaseB = scratch.phaseB.data();
   double* LA = scratch.gainA.data();
   double* LB = scratch.gainB.data();
   double* WA = scratch.waveA.data();
   double* WB = scratch.waveB.data();
-  double* o = scratch.overtone.data();
   OvertoneEnvelopeGains(envA, sourceA, blockStart, LA, size);
   OvertoneEnvelopeGains(envB, sourceB, blockStart, LB, size);
   double tracking = trackingPhase;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "synth/block_scratch.h"
 #include "synth/envelope_eval.h"
@@ -31,16 +32,17 @@ struct OvertoneState {
 // fA, fB in Hz (tuned); w1 is the tone's start increment.
 OvertoneParams PrepareOvertones(const SoundParameters& p, double fA, double fB, double w1);
 
-// The overtone value o of each sample of the block into scratch.overtone: steps envelopes 3 and 4,
-// advances the phases and TrackingPhase. o keeps its last value when no
-// method is chosen.
+// The overtone value o of each sample of the block into scratch.overtone:
+// steps envelopes 3 and 4, advances the phases and TrackingPhase. o keeps its
+// last value when no method is chosen, and stays 0 when the section is off.
 void RenderOvertones(const OvertoneParams& params, OvertoneState& state, EnvelopeState& envA,
                      EnvelopeState& envB, const EnvelopeSource& sourceA,
                      const EnvelopeSource& sourceB, double& trackingPhase,
                      const double* sweepIncrement, BlockScratch& scratch, size_t size,
-                     long blockStart);
+                     int64_t blockStart);
 
-// The wave of every element of x.
+// The wave (list position of comOW1 / comOW2) of every element of x; any
+// other number is Square.
 void WaveBlock(const double* x, int wave, double* out, size_t size);
 
 }  // namespace boomforge

@@ -1,6 +1,7 @@
 #include "synth/render.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -13,11 +14,11 @@
 #include "synth/envelope_eval.h"
 #include "synth/filter.h"
 #include "synth/frequency_text.h"
-#include "synth/mix_pass.h"
+#include "synth/mix.h"
 #include "synth/noise.h"
 #include "synth/noise_band.h"
-#include "synth/number_text.h"
 #include "synth/overtones.h"
+#include "synth/render_failures.h"
 #include "synth/sample_conversion.h"
 #include "synth/tone.h"
 #include "synth/wav_writer.h"
@@ -27,29 +28,6 @@ namespace {
 
 // The largest render whose sizes fit the 32-bit fields of the header.
 inline constexpr int64_t kLongestRender = (INT64_C(0xFFFFFFFF) - 36) / 2;
-
-// Reasons of the failures of one render, each named once.
-class Failures {
- public:
-  void Add(const std::string& reason) {
-    for (const std::string& r : reasons_) {
-      if (r == reason) return;
-    }
-    reasons_.push_back(reason);
-  }
-  bool Any() const { return !reasons_.empty(); }
-  std::string Text() const {
-    std::string text;
-    for (const std::string& r : reasons_) {
-      if (!text.empty()) text += "; ";
-      text += r;
-    }
-    return text;
-  }
-
- private:
-  std::vector<std::string> reasons_;
-};
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -63,29 +41,32 @@ struct Prepared {
   NoiseBandParams band1, band2;
   DistortionParams distortion;
   int clip = kClipLevel;
+  // The render's own copy: the window's table may change while the render
+  // lets events run, and what is rendered is what was prepared.
+  EnvelopeTable envelopes;
   std::array<EnvelopeSource, kEnvelopeCount + 1> sources{};
 };
 
 // A frequency box in Hz, tuning included; a note name is rewritten in the box.
 double ConvertFrequency(std::string& box, const char* name, std::optional<double> tuning,
-                        Failures& failures) {
+                        RenderFailures& failures) {
   const std::string before = box;
   const std::optional<double> f = UntunedFrequency(box);
   if (!f) {
-    failures.Add(std::string(name) + " " + Quoted(before) + " is not a frequency");
+    failures.Refuse(std::string(name) + " " + Quoted(before) + " is not a frequency");
     return 0;
   }
   if (!tuning) return 0;
   const double hz = *f * *tuning;
   if (!std::isfinite(hz)) {
-    failures.Add(std::string(name) + " " + Quoted(before) + " is out of range");
+    failures.Refuse(std::string(name) + " " + Quoted(before) + " is out of range");
     return 0;
   }
   return hz;
 }
 
 void Prepare(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
-             Prepared& out, Failures& failures) {
+             Prepared& out, RenderFailures& failures) {
   double stretch = LeadingNumber(p.MasterLength);
   if (stretch > 1000) {
     p.MasterLength = "1000.00";
@@ -95,55 +76,45 @@ void Prepare(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& st
   if (const std::optional<double> number = WholeTextNumber(p.MasterLength)) {
     state.StretchFactor = 0.01 * *number;
   } else {
-    failures.Add("Stretch " + Quoted(p.MasterLength) + " is not a number");
+    failures.Refuse("Stretch " + Quoted(p.MasterLength) + " is not a number");
   }
 
   out.N = RenderLength(p, envelopes, state);
-  if (out.N > kLongestRender) failures.Add("the sound is too long for a WAV file");
+  if (out.N > kLongestRender) failures.Refuse("the sound is too long for a WAV file");
 
   out.filter = PrepareFilter(p);
   ResetEnvelopes(state);
+  out.envelopes = envelopes;
   for (int i = 1; i <= kEnvelopeCount; ++i) {
-    const EnvelopeRow& row = envelopes.Row(i);
+    const EnvelopeRow& row = out.envelopes.Row(i);
     out.sources[static_cast<size_t>(i)] = MakeEnvelopeSource(row, state.StretchFactor);
     for (int k = 0; k < out.sources[static_cast<size_t>(i)].endMark; ++k) {
       const EnvelopePoint& point = row[static_cast<size_t>(k)];
       if (!std::isfinite(point.time) || !std::isfinite(point.level)) {
-        failures.Add("envelope " + std::to_string(i) + " holds a point that is not a number");
+        failures.Refuse("envelope " + std::to_string(i) + " holds a point that is not a number");
       }
     }
   }
 
   const std::optional<double> tuning = TuningFactor(p.MasterTune);
-  if (!tuning) failures.Add("Tuning " + Quoted(p.MasterTune) + " is not a number");
+  if (!tuning) failures.Refuse("Tuning " + Quoted(p.MasterTune) + " is not a number");
 
   out.noise = PrepareNoise(p);
 
   const double f1 = ConvertFrequency(p.txtTF1, "Tone F1", tuning, failures);
   const double f2 = ConvertFrequency(p.txtTF2, "Tone F2", tuning, failures);
-  const double T = state.envelopes[kEnvTone].EndTime;
-  if (!PrepareTone(p, f1, f2, T, out.tone)) {
-    if (p.sliTDroop != 0 && T == 0) {
-      failures.Add("a droop sweep needs a tone envelope that ends after sample 0");
-    } else {
-      failures.Add("Tone Phase " + Quoted(p.txtTPhase) + " is out of range");
-    }
-  }
+  out.tone = PrepareTone(p, f1, f2, state.envelopes[kEnvTone].EndTime, failures);
 
   const double fA = ConvertFrequency(p.txtOF1, "Overtones F1", tuning, failures);
   const double fB = ConvertFrequency(p.txtOF2, "Overtones F2", tuning, failures);
   out.overtones = PrepareOvertones(p, fA, fB, out.tone.w1);
 
   const double fBand1 = ConvertFrequency(p.txtNF, "NoiseBand F", tuning, failures);
-  if (!PrepareNoiseBand(Ticked(p.chkOn[kSectionBand1]), p.sliLev[kSectionBand1], fBand1, p.sliNdF,
-                        out.band1)) {
-    failures.Add("NoiseBand F " + Quoted(p.txtNF) + " gives no band width");
-  }
+  out.band1 = PrepareNoiseBand(Ticked(p.chkOn[kSectionBand1]), p.sliLev[kSectionBand1], fBand1,
+                               p.sliNdF, "NoiseBand F " + Quoted(p.txtNF), failures);
   const double fBand2 = ConvertFrequency(p.txtNF2, "NoiseBand2 F", tuning, failures);
-  if (!PrepareNoiseBand(Ticked(p.chkOn[kSectionBand2]), p.sliLev[kSectionBand2], fBand2,
-                        p.sliNdF2, out.band2)) {
-    failures.Add("NoiseBand2 F " + Quoted(p.txtNF2) + " gives no band width");
-  }
+  out.band2 = PrepareNoiseBand(Ticked(p.chkOn[kSectionBand2]), p.sliLev[kSectionBand2], fBand2,
+                               p.sliNdF2, "NoiseBand2 F " + Quoted(p.txtNF2), failures);
 
   out.distortion = PrepareDistortion(p);
   out.clip = out.distortion.on ? LoudestSectionGain(p) : kClipLevel;
@@ -159,32 +130,32 @@ std::string ProgressText(int64_t blockStart, int64_t N) {
 
 // Runs a hook; one that throws counts as a failure of the render.
 template <typename Call>
-void RunHook(Call&& call, Failures& failures) {
+void RunHook(Call&& call, RenderFailures& failures) {
   try {
     call();
   } catch (const std::exception& e) {
-    failures.Add(std::string("a progress hook failed: ") + e.what());
+    failures.Fail(std::string("a progress hook failed: ") + e.what());
   } catch (...) {
-    failures.Add("a progress hook failed");
+    failures.Fail("a progress hook failed");
   }
 }
 
 RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
                     const std::string& path, const RenderHooks& hooks) {
   RenderResult result;
-  Failures failures;
+  RenderFailures failures;
   Prepared prep;
   Prepare(p, envelopes, state, prep, failures);
 
   // A render that cannot be prepared leaves the file as it was.
   std::optional<WavWriter> writer;
-  if (!failures.Any()) {
+  if (!failures.Refused()) {
     writer.emplace(path);
-    if (!writer->IsOpen()) failures.Add(writer->error());
+    if (!writer->IsOpen()) failures.Refuse(writer->error());
   }
-  if (failures.Any() || !writer->WriteHeader(static_cast<uint32_t>(prep.N))) {
+  if (failures.Refused() || !writer->WriteHeader(static_cast<uint32_t>(prep.N))) {
     if (writer && writer->IsOpen()) {
-      failures.Add(writer->error());
+      failures.Refuse(writer->error());
       writer->Discard();
     }
     result.message = kCantOpenWorkingFile;
@@ -201,8 +172,6 @@ RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineSt
   FilterState filter;
   auto& env = state.envelopes;
   const auto& src = prep.sources;
-  const MixEnvelopes mixEnvelopes{env[kEnvOvertoneA], env[kEnvOvertoneB], env[kEnvFilter],
-                                  src[kEnvOvertoneA], src[kEnvOvertoneB], src[kEnvFilter]};
 
   const auto scratch = std::make_unique<BlockScratch>();
   std::vector<float> block(kBlockLength);
@@ -210,31 +179,42 @@ RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineSt
   std::vector<double> sweepIncrement(kBlockLength);
   bool writeFailed = false;
 
-  for (int64_t blockStart = 0; blockStart < prep.N; blockStart += static_cast<int64_t>(kBlockLength)) {
-    const long start = static_cast<long>(blockStart);
+  for (int64_t start = 0; start < prep.N; start += static_cast<int64_t>(kBlockLength)) {
     float* b = block.data();
+    double* o = scratch->overtone.data();
     RenderNoise(prep.noise, noise, env[kEnvNoise], src[kEnvNoise], state.random, *scratch, b,
                 kBlockLength, start);
-    if (!RenderTone(prep.tone, tone, env[kEnvTone], src[kEnvTone], *scratch, b,
-                    sweepIncrement.data(), kBlockLength, start)) {
-      failures.Add("a straight tone sweep needs a tone envelope that ends after sample 0");
+    RenderTone(prep.tone, tone, env[kEnvTone], src[kEnvTone], *scratch, b, sweepIncrement.data(),
+               kBlockLength, start);
+    RenderNoiseBand(prep.band1, band1, env[kEnvBand1], src[kEnvBand1], state.random, *scratch, b,
+                    kBlockLength, start);
+    RenderNoiseBand(prep.band2, band2, env[kEnvBand2], src[kEnvBand2], state.random, *scratch, b,
+                    kBlockLength, start);
+    RenderOvertones(prep.overtones, overtones, env[kEnvOvertoneA], env[kEnvOvertoneB],
+                    src[kEnvOvertoneA], src[kEnvOvertoneB], tone.trackingPhase,
+                    sweepIncrement.data(), *scratch, kBlockLength, start);
+    switch (prep.filter.routing) {
+      case FilterRouting::kNone:
+        MixIntoBlock(o, b, kBlockLength);
+        break;
+      case FilterRouting::kOvertonesOnly:
+        RenderFilter(prep.filter, filter, env[kEnvFilter], src[kEnvFilter], *scratch, o,
+                     kBlockLength, start);
+        MixIntoBlock(o, b, kBlockLength);
+        break;
+      case FilterRouting::kMaster:
+        MixWithBlock(b, o, kBlockLength);
+        RenderFilter(prep.filter, filter, env[kEnvFilter], src[kEnvFilter], *scratch, o,
+                     kBlockLength, start);
+        StoreInBlock(o, b, kBlockLength);
+        break;
     }
-    if (!RenderNoiseBand(prep.band1, band1, env[kEnvBand1], src[kEnvBand1], state.random, *scratch,
-                         b, kBlockLength, start)) {
-      failures.Add("NoiseBand F gives no hold length");
-    }
-    if (!RenderNoiseBand(prep.band2, band2, env[kEnvBand2], src[kEnvBand2], state.random, *scratch,
-                         b, kBlockLength, start)) {
-      failures.Add("NoiseBand2 F gives no hold length");
-    }
-    RenderOvertonesFilterMix(prep.overtones, overtones, prep.filter, filter, tone, mixEnvelopes,
-                             sweepIncrement.data(), *scratch, b, kBlockLength, start);
     if (prep.distortion.on) RenderDistortion(prep.distortion, b, kBlockLength);
     if (!ConvertBlock(b, output.data(), kBlockLength, prep.clip)) {
-      failures.Add("a sample is not a number");
+      failures.Fail("a sample is not a number");
     }
     if (hooks.progress) {
-      RunHook([&] { hooks.progress(ProgressText(blockStart, prep.N)); }, failures);
+      RunHook([&] { hooks.progress(ProgressText(start, prep.N)); }, failures);
     }
     if (!writer->WriteBlock(output.data(), kBlockLength)) {
       writeFailed = true;
@@ -245,7 +225,7 @@ RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineSt
 
   if (writeFailed || !writer->Close()) {
     // Never leave a half-written file behind.
-    failures.Add(writer->error());
+    failures.Fail(writer->error());
     writer->Discard();
   }
   result.ok = !failures.Any();

@@ -1,7 +1,7 @@
 #include "synth/tone.h"
 
 #include <algorithm>
-#include <array>
+#include <cassert>
 #include <cmath>
 
 #include "synth/block_math.h"
@@ -11,7 +11,9 @@ namespace boomforge {
 
 inline constexpr double kDegreesPerRadian = 57.29578;
 
-bool PrepareTone(const SoundParameters& p, double f1, double f2, double T, ToneParams& tone) {
+ToneParams PrepareTone(const SoundParameters& p, double f1, double f2, double T,
+                       RenderFailures& failures) {
+  ToneParams tone;
   tone.on = Ticked(p.chkOn[kSectionTone]);
   const double level = p.sliLev[kSectionTone];
   tone.gain = level * level;
@@ -21,45 +23,58 @@ bool PrepareTone(const SoundParameters& p, double f1, double f2, double T, ToneP
   tone.w2e = tone.w2;
   tone.T = T;
   tone.startPhase = LeadingNumber(p.txtTPhase) / kDegreesPerRadian;
-  tone.droop = p.sliTDroop != 0;
-  if (tone.droop) {
-    if (T == 0) return false;
+  if (!std::isfinite(tone.startPhase)) {
+    failures.Refuse("Tone Phase \"" + p.txtTPhase + "\" is out of range");
+  }
+  if (p.sliTDroop != 0) {
+    tone.sweep = Sweep::kDroop;
+    if (T == 0) {
+      failures.Refuse("a droop sweep needs a tone envelope that ends after sample 0");
+      return tone;
+    }
     // Exponential that reaches w2e at sample T: kd * T = -4 * 10^((droop - 20) / 30).
     const double d = std::pow(10.0, (p.sliTDroop - 20) / 30.0);
     tone.kd = -4 * d / T;
     tone.w2 = tone.w1 + (tone.w2e - tone.w1) / (1 - std::exp(tone.kd * T));
     tone.dw = tone.w1 - tone.w2;
+  } else if (T == 0) {
+    tone.sweep = Sweep::kHeld;
+    if (tone.on) failures.Fail("a straight tone sweep needs a tone envelope that ends after sample 0");
   } else {
+    tone.sweep = Sweep::kStraight;
     tone.dw = tone.w2 - tone.w1;
   }
-  return std::isfinite(tone.startPhase);
+  return tone;
 }
 
-bool RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envelope,
+void RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envelope,
                 const EnvelopeSource& source, BlockScratch& scratch, float* block,
-                double* sweepIncrement, size_t size, long blockStart) {
-  size = std::min(size, kBlockLength);  // the local buffers hold one block
+                double* sweepIncrement, size_t size, int64_t blockStart) {
+  assert(size <= kBlockLength);  // the scratch lanes hold one block
   if (!state.on) {
     std::fill(sweepIncrement, sweepIncrement + size, params.w2e);
-    return true;
+    return;
   }
-  bool ok = true;
   state.trackingPhase = state.phase;
-  if (params.droop) {
-    double* exponent = scratch.waveB.data();
-    for (size_t j = 0; j < size; ++j) {
-      exponent[j] = static_cast<double>(blockStart + static_cast<long>(j)) * params.kd;
+  switch (params.sweep) {
+    case Sweep::kDroop: {
+      double* exponent = scratch.waveB.data();
+      for (size_t j = 0; j < size; ++j) {
+        exponent[j] = static_cast<double>(blockStart + static_cast<int64_t>(j)) * params.kd;
+      }
+      ExpBlock(exponent, exponent, size);
+      for (size_t j = 0; j < size; ++j) sweepIncrement[j] = params.w2 + params.dw * exponent[j];
+      break;
     }
-    ExpBlock(exponent, exponent, size);
-    for (size_t j = 0; j < size; ++j) sweepIncrement[j] = params.w2 + params.dw * exponent[j];
-  } else if (params.T == 0) {
-    std::fill(sweepIncrement, sweepIncrement + size, 0.0);
-    ok = false;
-  } else {
-    for (size_t j = 0; j < size; ++j) {
-      const double k = static_cast<double>(blockStart + static_cast<long>(j));
-      sweepIncrement[j] = params.w1 + k / params.T * params.dw;
-    }
+    case Sweep::kStraight:
+      for (size_t j = 0; j < size; ++j) {
+        const double k = static_cast<double>(blockStart + static_cast<int64_t>(j));
+        sweepIncrement[j] = params.w1 + k / params.T * params.dw;
+      }
+      break;
+    case Sweep::kHeld:
+      std::fill(sweepIncrement, sweepIncrement + size, 0.0);
+      break;
   }
   double* phases = scratch.phaseA.data();
   double* gains = scratch.gainA.data();
@@ -75,8 +90,7 @@ bool RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envel
     block[j] = static_cast<float>(block[j] + params.gain * gains[j] * sines[j]);
   }
   state.phase = phase;
-  if (static_cast<double>(blockStart + static_cast<long>(size)) >= params.T) state.on = false;
-  return ok;
+  if (static_cast<double>(blockStart + static_cast<int64_t>(size)) >= params.T) state.on = false;
 }
 
 }  // namespace boomforge

@@ -1,12 +1,20 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <cstdint>
 
 #include "synth/block_scratch.h"
 #include "synth/envelope_eval.h"
+#include "synth/render_failures.h"
 
 namespace boomforge {
+
+// How the phase increment moves from w1 to w2e.
+enum class Sweep {
+  kStraight,  // w1 + (k / T) dw
+  kDroop,     // w2 + dw e^(k kd)
+  kHeld,      // a straight sweep with T = 0: the increments stay 0
+};
 
 // Sine whose phase increment falls from w1 to w2e, straight or along a droop curve.
 struct ToneParams {
@@ -18,7 +26,7 @@ struct ToneParams {
   double dw = 0;
   double kd = 0;   // droop exponent per sample
   double T = 0;    // EndTime of the tone envelope
-  bool droop = false;
+  Sweep sweep = Sweep::kStraight;
   double startPhase = 0;
 };
 
@@ -28,13 +36,15 @@ struct ToneState {
   double trackingPhase = 0;  // TrackingPhase of the overtones
 };
 
-// f1, f2 in Hz (tuned). False when the droop curve cannot be computed (T = 0).
-bool PrepareTone(const SoundParameters& p, double f1, double f2, double T, ToneParams& tone);
+// f1, f2 in Hz (tuned). A droop curve needs T > 0, else the render is
+// refused; a straight sweep with T = 0 holds its start phase, and the render
+// fails when the tone is on.
+ToneParams PrepareTone(const SoundParameters& p, double f1, double f2, double T,
+                       RenderFailures& failures);
 
-// Fills sweepIncrement and adds the tone into block. False when the straight
-// sweep cannot be computed (T = 0): the increments then stay 0.
-bool RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envelope,
+// Fills sweepIncrement and adds the tone into block.
+void RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envelope,
                 const EnvelopeSource& source, BlockScratch& scratch, float* block,
-                double* sweepIncrement, size_t size, long blockStart);
+                double* sweepIncrement, size_t size, int64_t blockStart);
 
 }  // namespace boomforge

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "synth/engine_constants.h"
+
 namespace boomforge {
 namespace {
 

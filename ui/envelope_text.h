@@ -6,8 +6,6 @@
 
 namespace boomforge {
 
-inline constexpr double kSampleRate = 44100;
-
 // Time in samples as shown in the envelope readout: "0 ms", "2.268 ms",
 // "22.7 ms", "500 ms".
 std::string TimeText(double t);

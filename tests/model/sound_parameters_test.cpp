@@ -176,6 +176,16 @@ TEST(LeadingNumber, TakesTheNumberAtTheStartOfTheText) {
   EXPECT_EQ(LeadingNumber("0." + std::string(500, '0') + "1"), 0.0);
 }
 
+TEST(WholeTextNumber, TakesOnlyATextThatIsANumberFromEndToEnd) {
+  const std::vector<std::pair<std::string_view, double>> numbers = {
+      {"100.0", 100}, {" 100 ", 100}, {"\t-2.5e1\t", -25}, {"+7", 7}, {".5", 0.5}, {"5.", 5}};
+  for (const auto& [text, value] : numbers) EXPECT_EQ(WholeTextNumber(text), value) << text;
+  EXPECT_EQ(WholeTextNumber("1e400"), std::numeric_limits<double>::max());
+  for (std::string_view text : {"12x", "3e", "", " ", "1 2", ".", "-", "x12", "inf", "nan", "0x1A", "1,5"}) {
+    EXPECT_FALSE(WholeTextNumber(text).has_value()) << text;
+  }
+}
+
 TEST(ControlValueFromText, ClampsTheLeadingNumberToTheControlsRange) {
   struct Case {
     std::string_view control, text;

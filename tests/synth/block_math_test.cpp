@@ -8,152 +8,143 @@
 #include <cstring>
 #include <limits>
 #include <random>
-#include <tuple>
+#include <string>
 #include <vector>
 
 namespace boomforge {
 namespace {
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kLn10 = 2.302585092994045684;
+
 // Distance in units of the last place of the library value.
 double UlpDistance(double value, double library) {
-  const double ulp = std::nextafter(std::fabs(library), INFINITY) - std::fabs(library);
+  const double ulp = std::nextafter(std::fabs(library), kInf) - std::fabs(library);
   return std::fabs(value - library) / ulp;
 }
 
-TEST(BlockMath, SinAndCosStayWithinTwoUlpsOfTheLibraryOverTheEnginesPhases) {
-  std::mt19937 random;
-  std::vector<double> x(1200), s(1200), c(1200);
-  double worst = 0;
-  double worstAbsolute = 0;
-  for (double range : {1.0, 10.0, 1000.0, 999999.0}) {
-    for (int round = 0; round < 50; ++round) {
-      for (double& v : x) v = (static_cast<double>(random()) / 4294967296.0 * 2 - 1) * range;
-      SinBlock(x.data(), s.data(), x.size());
-      CosBlock(x.data(), c.data(), x.size());
-      for (size_t j = 0; j < x.size(); ++j) {
-        worstAbsolute = std::max(worstAbsolute, std::fabs(s[j] - std::sin(x[j])));
-        worstAbsolute = std::max(worstAbsolute, std::fabs(c[j] - std::cos(x[j])));
-        if (std::fabs(std::sin(x[j])) > 1e-3) worst = std::max(worst, UlpDistance(s[j], std::sin(x[j])));
-        if (std::fabs(std::cos(x[j])) > 1e-3) worst = std::max(worst, UlpDistance(c[j], std::cos(x[j])));
-      }
-    }
-  }
-  EXPECT_LE(worst, 2.0);
-  EXPECT_LE(worstAbsolute, 2.5e-16);
-}
+bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
-TEST(BlockMath, LargePhasesFallBackToTheLibrary) {
-  std::vector<double> x{1e7, -3e9, 0.5}, s(3), c(3);
-  SinBlock(x.data(), s.data(), x.size());
-  CosBlock(x.data(), c.data(), x.size());
-  for (size_t j = 0; j < x.size(); ++j) {
-    EXPECT_EQ(s[j], std::sin(x[j]));
-    EXPECT_EQ(c[j], std::cos(x[j]));
-  }
-  std::vector<double> zero{0.0}, out(1);
-  SinBlock(zero.data(), out.data(), 1);
-  EXPECT_EQ(out[0], 0.0);
-  CosBlock(zero.data(), out.data(), 1);
-  EXPECT_EQ(out[0], 1.0);
-}
+struct Kernel {
+  const char* name;
+  void (*chosen)(const double*, double*, size_t);  // the set this machine runs
+  void (*BlockFunctions::*function)(const double*, double*, size_t);
+  double (*library)(double);
+  double scale;  // the argument that is compared with the fast limit is x * scale
+  double limit;
+  // Largest error allowed inside the fast range, in units of the last place.
+  double (*ulps)(double x);
+  double absolute;  // or this much absolutely
+};
 
-}  // namespace
-}  // namespace boomforge
+const Kernel kKernels[] = {
+    {"sin", SinBlock, &BlockFunctions::sin, [](double x) { return std::sin(x); }, 1.0, kSinCosFastLimit,
+     [](double) { return 2.0; }, 2.5e-16},
+    {"cos", CosBlock, &BlockFunctions::cos, [](double x) { return std::cos(x); }, 1.0, kSinCosFastLimit,
+     [](double) { return 2.0; }, 2.5e-16},
+    {"exp", ExpBlock, &BlockFunctions::exp, [](double x) { return std::exp(x); }, 1.0, kExpFastLimit,
+     [](double) { return 2.0; }, 0.0},
+    {"exp10", Exp10Block, &BlockFunctions::exp10, [](double x) { return std::pow(10.0, x); }, kLn10,
+     kExpFastLimit, [](double x) { return 2 * (1 + std::fabs(x * kLn10)); }, 0.0},
+};
 
-namespace boomforge {
-namespace {
+void PrintTo(const Kernel& k, std::ostream* os) { *os << k.name; }
 
-TEST(BlockMath, ExpAndExp10StayWithinAFewUlpsOfTheLibrary) {
-  std::mt19937 random;
-  std::vector<double> x(1200), e(1200), t(1200);
-  double worstExp = 0;
-  double worstExp10 = 0;
-  for (double range : {0.001, 1.0, 3.0, 50.0, 690.0}) {
-    for (double& v : x) v = (static_cast<double>(random()) / 4294967296.0 * 2 - 1) * range;
-    ExpBlock(x.data(), e.data(), x.size());
-    for (size_t j = 0; j < x.size(); ++j) worstExp = std::max(worstExp, UlpDistance(e[j], std::exp(x[j])));
-    if (range <= 3) {
-      Exp10Block(x.data(), t.data(), x.size());
-      for (size_t j = 0; j < x.size(); ++j) {
-        worstExp10 = std::max(worstExp10, UlpDistance(t[j], std::pow(10.0, x[j])));
-      }
-    }
-  }
-  EXPECT_LE(worstExp, 2.0);
-  // x * ln 10 is rounded once: a relative error of up to about 7 units at |x| = 3
-  EXPECT_LE(worstExp10, 12.0);
-}
-
-TEST(BlockMath, ExactAtZeroAndLibraryBeyondItsRange) {
-  std::vector<double> x{0.0, -800.0, -1e6, 710.0}, e(4), t(1);
-  ExpBlock(x.data(), e.data(), x.size());
-  EXPECT_EQ(e[0], 1.0);
-  EXPECT_EQ(e[1], std::exp(-800.0));
-  EXPECT_EQ(e[2], 0.0);
-  EXPECT_EQ(e[3], std::exp(710.0));
-  Exp10Block(x.data(), t.data(), 1);
-  EXPECT_EQ(t[0], 1.0);
-}
-
-}  // namespace
-}  // namespace boomforge
-
-namespace boomforge {
-namespace {
-
-// Inputs over every range the kernels and their library fallbacks see, and the special values.
-std::vector<double> DispatchInputs() {
+// Ordinary values over every range the engine feeds in, the values around the
+// fast limits, huge and tiny ones, results that are subnormal or overflow, and
+// the special values.
+std::vector<double> Inputs(const Kernel& kernel) {
   std::mt19937 random(7);
   std::vector<double> x;
-  for (double range : {1e-6, 1.0, 3.0, 100.0, 700.0, 1e4, 999999.0, 1e7}) {
-    for (int i = 0; i < 4001; ++i) {
+  const double edge = kernel.limit / kernel.scale;
+  for (double range : {1e-6, 1.0, 3.0, 100.0, 700.0, 1e4, 999999.0, 1e7, edge}) {
+    for (int i = 0; i < 3001; ++i) {
       x.push_back((static_cast<double>(random()) / 4294967296.0 * 2 - 1) * range);
     }
   }
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (double v : {0.0, -0.0, inf, -inf, nan, 1e300, -1e300, 5e-324, 709.9, -745.2}) x.push_back(v);
+  for (double v : {0.0, 1.0, 700.0, 708.0, 709.7, 709.8, 745.0, 745.2, 1e6, 1e7, 1e300,
+                   std::numeric_limits<double>::max(), 5e-324, 1e-310, edge}) {
+    for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, kInf)}) {
+      x.push_back(w);
+      x.push_back(-w);
+    }
+  }
+  for (double v : {307.9, 308.3, -307.9, -320.0, -323.5, -324.0}) x.push_back(v);  // 10^x edges
+  for (double v : {kInf, -kInf, kNaN, -kNaN}) x.push_back(v);
   return x;
 }
 
-TEST(BlockMath, EveryInstructionSetGivesTheBaselineBits) {
-  const std::vector<double> x = DispatchInputs();
+bool Outside(const Kernel& kernel, double x) { return !(std::fabs(x * kernel.scale) < kernel.limit); }
+
+void ExpectCloseToTheLibrary(const Kernel& kernel, const std::vector<double>& x,
+                             const std::vector<double>& out, const std::string& what) {
+  for (size_t j = 0; j < x.size(); ++j) {
+    const double library = kernel.library(x[j]);
+    if (Outside(kernel, x[j])) {
+      // NaN may come back with another sign or payload.
+      if (!(std::isnan(library) && std::isnan(out[j]))) {
+        ASSERT_TRUE(SameBits(out[j], library)) << what << " of " << x[j] << ": " << out[j];
+      }
+      continue;
+    }
+    if (std::fabs(out[j] - library) <= kernel.absolute) continue;
+    ASSERT_LE(UlpDistance(out[j], library), kernel.ulps(x[j]))
+        << what << " of " << x[j] << ": " << out[j] << " against " << library;
+  }
+}
+
+class BlockKernel : public testing::TestWithParam<Kernel> {};
+
+TEST_P(BlockKernel, MatchesTheLibraryInPlaceAndOutOfPlaceInEveryInstructionSet) {
+  const Kernel& kernel = GetParam();
+  const std::vector<double> x = Inputs(kernel);
   const BlockFunctions& baseline = BlockFunctionsFor(InstructionSet::kBaseline);
+  std::vector<double> expected(x.size());
+  (baseline.*kernel.function)(x.data(), expected.data(), x.size());
   for (InstructionSet set : {InstructionSet::kBaseline, InstructionSet::kAvx2}) {
     if (!MachineRuns(set)) continue;
-    const BlockFunctions& f = BlockFunctionsFor(set);
-    for (const auto& [name, ours, theirs] :
-         std::vector<std::tuple<const char*, decltype(f.sin), decltype(f.sin)>>{
-             {"sin", f.sin, baseline.sin},
-             {"cos", f.cos, baseline.cos},
-             {"exp", f.exp, baseline.exp},
-             {"exp10", f.exp10, baseline.exp10}}) {
-      // odd sizes and offsets exercise the vector remainders
-      for (size_t offset : {size_t{0}, size_t{1}, size_t{3}}) {
-        const size_t size = x.size() - offset;
-        std::vector<double> a(size), b(size);
-        ours(x.data() + offset, a.data(), size);
-        theirs(x.data() + offset, b.data(), size);
-        for (size_t j = 0; j < size; ++j) {
-          ASSERT_EQ(std::bit_cast<uint64_t>(a[j]), std::bit_cast<uint64_t>(b[j]))
-              << name << " of " << x[j + offset] << " with set " << static_cast<int>(set);
-        }
+    const auto function = BlockFunctionsFor(set).*kernel.function;
+    const std::string what = std::string(kernel.name) + " set " + std::to_string(static_cast<int>(set));
+    // odd sizes and offsets exercise the vector remainders
+    for (size_t offset : {size_t{0}, size_t{1}, size_t{3}}) {
+      const std::vector<double> in(x.begin() + static_cast<ptrdiff_t>(offset), x.end());
+      std::vector<double> out(in.size());
+      function(in.data(), out.data(), in.size());
+      ExpectCloseToTheLibrary(kernel, in, out, what + " out of place");
+      std::vector<double> inPlace = in;
+      function(inPlace.data(), inPlace.data(), inPlace.size());
+      ExpectCloseToTheLibrary(kernel, in, inPlace, what + " in place");
+      for (size_t j = 0; j < in.size(); ++j) {
+        ASSERT_TRUE(SameBits(out[j], inPlace[j])) << what << " in place of " << in[j];
+        ASSERT_TRUE(SameBits(out[j], expected[j + offset])) << what << " against the baseline of " << in[j];
       }
     }
   }
 }
 
-TEST(BlockMath, TheChosenSetGivesTheBaselineBits) {
-  const std::vector<double> x = DispatchInputs();
-  const BlockFunctions& baseline = BlockFunctionsFor(InstructionSet::kBaseline);
-  std::vector<double> a(x.size()), b(x.size());
-  SinBlock(x.data(), a.data(), x.size());
-  baseline.sin(x.data(), b.data(), x.size());
-  EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(double)));
-  ExpBlock(x.data(), a.data(), x.size());
-  baseline.exp(x.data(), b.data(), x.size());
-  EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(double)));
+TEST_P(BlockKernel, InPlaceTheLibraryGetsTheInputsBeyondTheFastRange) {
+  // A block like the droop curve's exponents, running from the fast range far
+  // beyond it: the library must see each such element's input, not what the
+  // fast kernel could make of it.
+  const Kernel& kernel = GetParam();
+  std::vector<double> x(1200);
+  for (size_t j = 0; j < x.size(); ++j) x[j] = -10 * kernel.limit / kernel.scale * static_cast<double>(j) / 1200;
+  std::vector<double> inPlace = x;
+  kernel.chosen(inPlace.data(), inPlace.data(), inPlace.size());
+  ExpectCloseToTheLibrary(kernel, x, inPlace, kernel.name);
 }
+
+TEST_P(BlockKernel, IsExactAtZero) {
+  const double zero = 0.0;
+  double out = -1;
+  GetParam().chosen(&zero, &out, 1);
+  EXPECT_TRUE(SameBits(out, GetParam().library(0.0))) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BlockKernel, testing::ValuesIn(kKernels),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 
 }  // namespace
 }  // namespace boomforge

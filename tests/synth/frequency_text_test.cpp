@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "synth/number_text.h"
-#include "synth/wave_shape.h"
+#include <utility>
+#include <vector>
 
 namespace boomforge {
 namespace {
@@ -49,59 +48,21 @@ TEST(FrequencyText, NoteWithoutOctaveFailsAndKeepsTheBox) {
   }
 }
 
-TEST(FrequencyText, TuningMultipliesEveryFrequency) {
-  std::string box = "1000";
-  EXPECT_NEAR(*FrequencyFromText(box, "12"), 2000, 2000 * 1e-7);
-  box = "A3";
-  EXPECT_NEAR(*FrequencyFromText(box, "-12"), 220, 220 * 1e-6);
-  EXPECT_EQ(box, "440.00");  // the box holds the untuned frequency
-  box = "1000";
-  EXPECT_DOUBLE_EQ(*FrequencyFromText(box, " 0.00 "), 1000);
+TEST(FrequencyText, TuningIsASemitoneFactor) {
+  for (const auto& [tuning, factor] : std::vector<std::pair<const char*, double>>{
+           {"12", 2}, {"-12", 0.5}, {" 0.00 ", 1}, {"7", 1.4983071}, {"-2.5e1", 0.23596855}}) {
+    const std::optional<double> f = TuningFactor(tuning);
+    ASSERT_TRUE(f.has_value()) << tuning;
+    EXPECT_NEAR(*f, factor, factor * 1e-7) << tuning;
+  }
+  EXPECT_EQ(TuningFactor("0"), 1.0);
 }
 
-TEST(FrequencyText, TuningThatIsNotANumberFails) {
-  for (const char* tuning : {"abc", "12x", "", "1e999"}) {
-    std::string box = "A3";
-    EXPECT_FALSE(FrequencyFromText(box, tuning).has_value()) << tuning;
-    EXPECT_EQ(box, "440.00");  // the note is still rewritten
+TEST(FrequencyText, TuningThatIsNotANumberHasNoFactor) {
+  for (const char* tuning : {"abc", "12x", "", ".", "1e999"}) {
+    EXPECT_FALSE(TuningFactor(tuning).has_value()) << tuning;
   }
 }
-
-TEST(NumberText, WholeTextMustBeANumber) {
-  EXPECT_EQ(WholeTextNumber("100.0"), 100.0);
-  EXPECT_EQ(WholeTextNumber(" 100 "), 100.0);
-  EXPECT_EQ(WholeTextNumber("-2.5e1"), -25.0);
-  EXPECT_EQ(WholeTextNumber("+7"), 7.0);
-  EXPECT_FALSE(WholeTextNumber("12x").has_value());
-  EXPECT_FALSE(WholeTextNumber("").has_value());
-  EXPECT_FALSE(WholeTextNumber("1 2").has_value());
-  EXPECT_FALSE(WholeTextNumber(".").has_value());
-}
-
-struct WaveCase {
-  double x;
-  int wave;
-  double value;
-};
-
-void PrintTo(const WaveCase& c, std::ostream* os) { *os << "wave " << c.wave << " at " << c.x; }
-
-class WaveValue : public testing::TestWithParam<WaveCase> {};
-
-TEST_P(WaveValue, MatchesTheWaveFormula) {
-  const WaveCase c = GetParam();
-  EXPECT_NEAR(WaveShape(c.x, c.wave), c.value, 1e-6) << "x " << c.x << " wave " << c.wave;
-}
-
-constexpr double kPi = 3.14159265358979;
-
-INSTANTIATE_TEST_SUITE_P(
-    Waves, WaveValue,
-    testing::Values(WaveCase{kPi / 2, 0, 1}, WaveCase{kPi, 1, 1}, WaveCase{0, 1, -1},
-                    WaveCase{kPi / 2, 2, 0}, WaveCase{kPi, 2, 1}, WaveCase{0, 2, -1},
-                    WaveCase{-kPi / 2, 2, 0}, WaveCase{0, 3, -1}, WaveCase{kPi, 3, 0},
-                    WaveCase{7 * kTwoPi + kPi / 2, 3, -0.5}, WaveCase{1, 4, 1},
-                    WaveCase{-1, 4, -1}, WaveCase{0, 4, 0}, WaveCase{1, 9, 1}));
 
 }  // namespace
 }  // namespace boomforge

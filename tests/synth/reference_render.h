@@ -29,12 +29,19 @@ inline double ReferenceHz(const std::string& text, double tuning) {
   if (letter == std::string::npos) {
     f = LeadingNumber(text);
   } else {
-    // note names of the golden sounds: letter, optional # or b, octave digits
+    // letter, optional b or #, the octave from the first digit or sign, one
+    // separator, the cents
+    const std::string s = text + "  ";
     double n = numbers[letter];
+    if (s[1] == 'b') n -= 1;
+    if (s[1] == '#') n += 1;
     size_t i = 1;
-    if (text[1] == '#') n += 1, ++i;
-    if (text[1] == 'b') n -= 1, ++i;
-    n = n + 12 * (std::stod(text.substr(i)) - 3);
+    while (!std::isdigit(static_cast<unsigned char>(s[i])) && s[i] != '+' && s[i] != '-') ++i;
+    size_t j = i + 1;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+    const double octave = LeadingNumber(s.substr(i, j - i));
+    const double cents = LeadingNumber(s.substr(j + 1));
+    n = n + 12 * (octave - 3) + cents / 100;
     f = 8.1757989 * std::pow(1.0594631, n);
   }
   return f * std::pow(1.0594631, tuning);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "tests/synth/wav_reading.h"
@@ -211,6 +212,21 @@ TEST_F(RenderTest, StraightSweepWithToneEnvelopeEndingAtZeroCompletesTheFileButF
   EXPECT_EQ(s[1200], 0);
 }
 
+TEST_F(RenderTest, BandWithoutAHoldLengthCompletesTheFileButFails) {
+  p_.chkOn = {0, 0, 0, 0, 1, 0};
+  p_.txtNF2 = "20500";  // the width formulas give a hold below 1: no offsets are drawn
+  const RenderResult r = Render();
+  EXPECT_TRUE(r.prepared);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(state_.WavUpToDate);
+  EXPECT_EQ(r.reason, "NoiseBand2 F \"20500\" gives no hold length");
+  EXPECT_EQ(Samples().size(), 4800u);  // the band's envelope ends at 2500
+  EXPECT_EQ(state_.random(), std::mt19937()());
+
+  p_.chkOn = {1, 0, 0, 0, 0, 0};  // the band switched off renders without failure
+  EXPECT_TRUE(Render().ok);
+}
+
 TEST_F(RenderTest, ClipLevelIsTheLoudestActiveSectionWithDistortionOn) {
   p_.chkOn = {1, 1, 0, 0, 0, 1};
   p_.sliLev = {100, 150, 181, 181, 181};
@@ -256,6 +272,29 @@ TEST_F(RenderTest, RandomGeneratorRunsOnFromRenderToRender) {
   EngineState fresh;
   ASSERT_TRUE(RenderSound(p_, envelopes_, fresh, path_).ok);
   EXPECT_EQ(Samples(), first);
+}
+
+TEST_F(RenderTest, EditsMadeWhileTheRenderRunsDoNotReachTheWav) {
+  p_.chkOn = {1, 1, 1, 1, 1, 0};
+  p_.MasterFilter = 1;
+  for (int i = 1; i <= kEnvelopeCount; ++i) ParseEnvelope(envelopes_, i, "0,100 3000,40 9000,0");
+  const SoundParameters sound = p_;
+  const EnvelopeTable table = envelopes_;
+  hooks_.pumpEvents = [&] {
+    // what a user could do in the window between two blocks
+    for (int i = 1; i <= kEnvelopeCount; ++i) ParseEnvelope(envelopes_, i, "0,10 100,100 200,0");
+    ResetEnvelope(envelopes_, 1);
+    p_.sliLev = {1, 1, 1, 1, 1};
+    p_.MasterFilter = 0;
+  };
+  ASSERT_TRUE(Render("edited.wav").ok);
+  const std::vector<int16_t> edited = Samples();
+
+  SoundParameters p = sound;
+  EngineState fresh;
+  const std::string plain = dir_.File("plain.wav");
+  ASSERT_TRUE(RenderSound(p, table, fresh, plain).ok);
+  EXPECT_EQ(edited, ReadSamples(plain));
 }
 
 TEST_F(RenderTest, OvertonesWithEnvelopesEndingAt1000AreSilentFromThere) {

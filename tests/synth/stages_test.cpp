@@ -11,6 +11,8 @@
 #include "synth/engine_constants.h"
 #include "synth/noise.h"
 #include "synth/noise_band.h"
+#include "synth/overtones.h"
+#include "synth/render_failures.h"
 #include "synth/sample_conversion.h"
 #include "synth/tone.h"
 
@@ -50,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Slopes, NoiseSlope,
 template <typename RenderBlock>
 int BlocksWhileOn(RenderBlock render) {
   int blocks = 0;
-  for (long start = 0; start < 100 * 1200 && render(start); start += 1200) ++blocks;
+  for (int64_t start = 0; start < 100 * 1200 && render(start); start += 1200) ++blocks;
   return blocks;
 }
 
@@ -68,7 +70,7 @@ TEST(SectionSwitchOff, SectionRunsWholeBlocksUpToItsEndTime) {
     MersenneTwister random;
     std::vector<float> block(1200);
     const auto scratch = std::make_unique<BlockScratch>();
-    const int counted = BlocksWhileOn([&](long start) {
+    const int counted = BlocksWhileOn([&](int64_t start) {
       if (!state.on) return false;
       RenderNoise(params, state, envelope, source, random, *scratch, block.data(), block.size(),
                   start);
@@ -93,12 +95,19 @@ TEST(Noise, OffSectionClearsTheBlockAndDrawsNothing) {
   EXPECT_EQ(random(), std::mt19937()());
 }
 
+// The parameters of a tone whose preparation finds nothing wrong.
+ToneParams ReadyTone(const SoundParameters& p, double f1, double f2, double T) {
+  RenderFailures failures;
+  const ToneParams tone = PrepareTone(p, f1, f2, T, failures);
+  EXPECT_FALSE(failures.Any()) << failures.Text();
+  return tone;
+}
+
 TEST(Tone, StraightAndDroopSweepsRunFromStartToEndIncrement) {
   for (int droop : {0, 1, 20, 100}) {
     SoundParameters p;
     p.sliTDroop = droop;
-    ToneParams tone;
-    ASSERT_TRUE(PrepareTone(p, 200, 120, 4410, tone));
+    const ToneParams tone = ReadyTone(p, 200, 120, 4410);
     ToneState state{true, 0, 0};
     EnvelopeTable table;
     SetStartupEnvelopes(table);
@@ -123,27 +132,37 @@ TEST(Tone, DroopExponentAtEndTime) {
        std::vector<std::pair<int, double>>{{20, -4}, {1, -0.93052}, {50, -40}, {100, -1856.64}}) {
     SoundParameters p;
     p.sliTDroop = droop;
-    ToneParams tone;
-    ASSERT_TRUE(PrepareTone(p, 200, 120, 1000, tone));
+    const ToneParams tone = ReadyTone(p, 200, 120, 1000);
     EXPECT_NEAR(tone.kd * 1000, exponent, std::fabs(exponent) * 1e-4) << droop;
   }
 }
 
-TEST(Tone, DroopWithoutEnvelopeLengthCannotBePrepared) {
+TEST(Tone, EnvelopeEndingAtZeroRefusesADroopAndHoldsAStraightSweep) {
   SoundParameters p;
   p.sliTDroop = 10;
-  ToneParams tone;
-  EXPECT_FALSE(PrepareTone(p, 200, 120, 0, tone));
+  for (int on : {0, 1}) {
+    p.chkOn[kSectionTone] = on;
+    RenderFailures failures;
+    PrepareTone(p, 200, 120, 0, failures);
+    EXPECT_TRUE(failures.Refused()) << on;
+  }
+  // A straight sweep renders, holding its start phase; the render fails if the tone is heard.
   p.sliTDroop = 0;
-  EXPECT_TRUE(PrepareTone(p, 200, 120, 0, tone));
+  for (int on : {0, 1}) {
+    p.chkOn[kSectionTone] = on;
+    RenderFailures failures;
+    const ToneParams tone = PrepareTone(p, 200, 120, 0, failures);
+    EXPECT_EQ(tone.sweep, Sweep::kHeld);
+    EXPECT_FALSE(failures.Refused());
+    EXPECT_EQ(failures.Any(), on == 1) << failures.Text();
+  }
 }
 
 TEST(Tone, FirstSampleUsesTheStartPhasePlusOneIncrement) {
   SoundParameters p;
   p.txtTPhase = "90";
   p.sliLev[kSectionTone] = 100;
-  ToneParams tone;
-  ASSERT_TRUE(PrepareTone(p, 300, 300, 8750, tone));
+  const ToneParams tone = ReadyTone(p, 300, 300, 8750);
   ToneState state{true, tone.startPhase, tone.startPhase};
   EnvelopeTable table;
   SetStartupEnvelopes(table);
@@ -169,8 +188,9 @@ class NoiseBandWidth : public testing::TestWithParam<BandCase> {};
 
 TEST_P(NoiseBandWidth, GivesSpreadAndHold) {
   const BandCase c = GetParam();
-  NoiseBandParams band;
-  ASSERT_TRUE(PrepareNoiseBand(true, 128, c.hz, c.width, band));
+  RenderFailures failures;
+  const NoiseBandParams band = PrepareNoiseBand(true, 128, c.hz, c.width, "NoiseBand F", failures);
+  EXPECT_FALSE(failures.Any()) << failures.Text();
   EXPECT_NEAR(band.spread, c.spread, 1e-4);
   EXPECT_EQ(band.hold, c.hold);
 }
@@ -181,14 +201,29 @@ INSTANTIATE_TEST_SUITE_P(Bands, NoiseBandWidth,
                                          // divisor negative near half the sample rate
                                          BandCase{22050, 50, -5.6282, 13}));
 
-TEST(NoiseBand, NegativeCentreFrequencyCannotBePrepared) {
-  NoiseBandParams band;
-  EXPECT_FALSE(PrepareNoiseBand(true, 128, -100, 50, band));
+TEST(NoiseBand, NegativeCentreFrequencyRefusesTheRender) {
+  for (bool on : {false, true}) {
+    RenderFailures failures;
+    PrepareNoiseBand(on, 128, -100, 50, "NoiseBand F \"-100\"", failures);
+    EXPECT_TRUE(failures.Refused());
+    EXPECT_EQ(failures.Text(), "NoiseBand F \"-100\" gives no band width");
+  }
+}
+
+TEST(NoiseBand, HoldBelowOneFailsTheRenderOnlyWhenTheBandIsOn) {
+  // Just above 20.4 kHz the divisor of spread is slightly negative: hold = 1 + floor(-0.2) = 0.
+  for (bool on : {false, true}) {
+    RenderFailures failures;
+    const NoiseBandParams band = PrepareNoiseBand(on, 128, 20500, 50, "NoiseBand2 F \"20500\"", failures);
+    EXPECT_EQ(band.hold, 0);
+    EXPECT_FALSE(failures.Refused());
+    EXPECT_EQ(failures.Text(), on ? "NoiseBand2 F \"20500\" gives no hold length" : "");
+  }
 }
 
 TEST(NoiseBand, WidthZeroIsAPureCosineAndTheFirstSampleDraws) {
-  NoiseBandParams band;
-  ASSERT_TRUE(PrepareNoiseBand(true, 100, 1000, 0, band));
+  RenderFailures failures;
+  const NoiseBandParams band = PrepareNoiseBand(true, 100, 1000, 0, "NoiseBand F", failures);
   NoiseBandState state{true};
   EnvelopeTable table;
   ParseEnvelope(table, 5, "0,100 10000,100");
@@ -207,6 +242,36 @@ TEST(NoiseBand, WidthZeroIsAPureCosineAndTheFirstSampleDraws) {
     EXPECT_NEAR(block[j], 10000 * std::cos(phase), 1e-6 * 10000) << j;
   }
 }
+
+struct WaveCase {
+  double x;
+  int wave;
+  double value;
+};
+
+void PrintTo(const WaveCase& c, std::ostream* os) { *os << "wave " << c.wave << " at " << c.x; }
+
+class WaveValue : public testing::TestWithParam<WaveCase> {};
+
+TEST_P(WaveValue, MatchesTheWaveFormula) {
+  const WaveCase c = GetParam();
+  double value = 99;
+  WaveBlock(&c.x, c.wave, &value, 1);
+  EXPECT_NEAR(value, c.value, 1e-6);
+}
+
+constexpr double kPi = 3.14159265358979;
+
+INSTANTIATE_TEST_SUITE_P(
+    Waves, WaveValue,
+    testing::Values(WaveCase{kPi / 2, kWaveSine, 1}, WaveCase{kPi, kWaveSineSquared, 1},
+                    WaveCase{0, kWaveSineSquared, -1}, WaveCase{kPi / 2, kWaveTri, 0},
+                    WaveCase{kPi, kWaveTri, 1}, WaveCase{0, kWaveTri, -1}, WaveCase{-kPi / 2, kWaveTri, 0},
+                    WaveCase{0, kWaveSaw, -1}, WaveCase{kPi, kWaveSaw, 0},
+                    WaveCase{7 * kTwoPi + kPi / 2, kWaveSaw, -0.5}, WaveCase{1, kWaveSquare, 1},
+                    WaveCase{-1, kWaveSquare, -1}, WaveCase{0, kWaveSquare, 0},
+                    // no list position: Square
+                    WaveCase{1, 9, 1}, WaveCase{-1, -1, -1}));
 
 struct DistortionCase {
   int clipping, bits, rate;
