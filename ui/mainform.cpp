@@ -231,7 +231,7 @@ void MainForm::CreateControls() {
 void MainForm::BindControls() {
   for (const ParameterInfo& info : ParameterTable()) {
     if (info.kind == ParamKind::Envelope) continue;
-    if (QWidget* widget = Control(info.control)) bindings_.push_back({&info, widget});
+    if (QWidget* widget = Control(info.control)) bindings_.push_back({&info, widget, nullptr, nullptr, {}});
   }
   for (const Readout& r : Readouts()) {
     const ParameterInfo* info = FindControl(r.control);

@@ -102,8 +102,9 @@ TEST(SaveProtocol, WritesTheSoundAndItsWavOrNeverAWavThatDoesNotMatch) {
     EXPECT_EQ(stops, c.rendered ? 1 : 0);  // a playing sound stops before the copy
     EXPECT_EQ(Files(kit), c.after);
     EXPECT_EQ(result.soundFile, c.soundFile.empty() ? fs::path() : kit / c.soundFile);
-    if (!c.soundFile.empty())
+    if (!c.soundFile.empty()) {
       EXPECT_NE(ReadFile(kit / c.soundFile).find("Comment=saved"), std::string::npos);
+    }
     for (const std::string& file : c.after)
       EXPECT_EQ(ReadFile(kit / file) == kRendered, file == c.newWav) << file;
   }

@@ -143,7 +143,7 @@ TEST_P(BlockKernel, IsExactAtZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, BlockKernel, testing::ValuesIn(kKernels),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 
 }  // namespace
