@@ -1,0 +1,51 @@
+[General]
+Version=Boomforge v1.0
+Tuning=0
+Stretch=100
+Filter=0
+HighPass=0
+FilterEnv=0,100 
+[Tone]
+On=1
+Level=150
+F1=1200
+F2=45
+Droop=100
+Phase=90
+Envelope=0,100 3000,60 10000,0 
+[Noise]
+On=0
+Level=128
+Slope=0
+Envelope=0,100 
+[Overtones]
+On=1
+Level=120
+F1=1800
+Wave1=0
+Track1=1
+F2=300
+Wave2=0
+Track2=1
+Filter=0
+Method=1
+Param=50
+Envelope1=0,100 10000,0 
+Envelope2=0,100 10000,0 
+[NoiseBand]
+On=0
+Level=128
+F=630
+dF=50
+Envelope=0,100 
+[NoiseBand2]
+On=0
+Level=128
+F=3150
+dF=50
+Envelope=0,100 
+[Distortion]
+On=0
+Clipping=0
+Bits=0
+Rate=0
