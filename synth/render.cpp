@@ -173,7 +173,8 @@ RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineSt
   auto& env = state.envelopes;
   const auto& src = prep.sources;
 
-  const auto scratch = std::make_unique<BlockScratch>();
+  // Not cleared: every stage writes the lanes it reads before it reads them.
+  const auto scratch = std::make_unique_for_overwrite<BlockScratch>();
   std::vector<float> block(kBlockLength);
   std::vector<int16_t> output(kBlockLength);
   std::vector<double> sweepIncrement(kBlockLength);

@@ -1,6 +1,7 @@
 #include "synth/tone.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 
@@ -10,6 +11,18 @@
 namespace boomforge {
 
 inline constexpr double kDegreesPerRadian = 57.29578;
+
+namespace {
+
+// 0, 1, 2, ...: the position k of sample j is blockStart + kOffsets[j], exact
+// below 2^53, in a loop that vectorises (int64_t to double does not).
+constexpr auto kOffsets = [] {
+  std::array<double, kBlockLength> offsets{};
+  for (size_t j = 0; j < offsets.size(); ++j) offsets[j] = static_cast<double>(j);
+  return offsets;
+}();
+
+}  // namespace
 
 ToneParams PrepareTone(const SoundParameters& p, double f1, double f2, double T,
                        RenderFailures& failures) {
@@ -56,20 +69,18 @@ void RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envel
     return;
   }
   state.trackingPhase = state.phase;
+  const double start = static_cast<double>(blockStart);
   switch (params.sweep) {
     case Sweep::kDroop: {
       double* exponent = scratch.waveB.data();
-      for (size_t j = 0; j < size; ++j) {
-        exponent[j] = static_cast<double>(blockStart + static_cast<int64_t>(j)) * params.kd;
-      }
-      ExpBlock(exponent, exponent, size);
-      for (size_t j = 0; j < size; ++j) sweepIncrement[j] = params.w2 + params.dw * exponent[j];
+      for (size_t j = 0; j < size; ++j) exponent[j] = (start + kOffsets[j]) * params.kd;
+      ExpBlock(exponent, sweepIncrement, size);
+      for (size_t j = 0; j < size; ++j) sweepIncrement[j] = params.w2 + params.dw * sweepIncrement[j];
       break;
     }
     case Sweep::kStraight:
       for (size_t j = 0; j < size; ++j) {
-        const double k = static_cast<double>(blockStart + static_cast<int64_t>(j));
-        sweepIncrement[j] = params.w1 + k / params.T * params.dw;
+        sweepIncrement[j] = params.w1 + (start + kOffsets[j]) / params.T * params.dw;
       }
       break;
     case Sweep::kHeld:
