@@ -97,7 +97,10 @@ void Prepare(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& st
   }
 
   const std::optional<double> tuning = TuningFactor(p.MasterTune);
-  if (!tuning) failures.Refuse("Tuning " + Quoted(p.MasterTune) + " is not a number");
+  if (!tuning) {
+    const bool number = WholeTextNumber(p.MasterTune).has_value();
+    failures.Refuse("Tuning " + Quoted(p.MasterTune) + (number ? " is out of range" : " is not a number"));
+  }
 
   out.noise = PrepareNoise(p);
 
