@@ -95,10 +95,23 @@ bool LoadSoundText(std::string_view bytes, SoundParameters& p, EnvelopeTable& en
   return true;
 }
 
-bool LoadSoundFile(const std::string& path, SoundParameters& p, EnvelopeTable& envelopes) {
+SoundFileStatus ReadSoundFile(const std::string& path, SoundParameters& p,
+                              EnvelopeTable& envelopes) {
   std::string bytes;
-  if (!ReadFileBytes(path, bytes)) return false;
-  return LoadSoundText(bytes, p, envelopes);
+  switch (ReadFileBytesStatus(path, bytes)) {
+    case ReadStatus::Read:
+      break;
+    case ReadStatus::CannotRead:
+      return SoundFileStatus::CannotRead;
+    case ReadStatus::TooLarge:
+      return SoundFileStatus::TooLarge;
+  }
+  return LoadSoundText(bytes, p, envelopes) ? SoundFileStatus::Loaded
+                                            : SoundFileStatus::NotASoundFile;
+}
+
+bool LoadSoundFile(const std::string& path, SoundParameters& p, EnvelopeTable& envelopes) {
+  return ReadSoundFile(path, p, envelopes) == SoundFileStatus::Loaded;
 }
 
 std::string SoundFileText(std::string existingBytes, const SoundParameters& p,

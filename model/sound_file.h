@@ -14,6 +14,12 @@ namespace boomforge {
 // defaults; integer controls take the leading number clamped to their range.
 bool LoadSoundFile(const std::string& path, SoundParameters& p, EnvelopeTable& envelopes);
 
+enum class SoundFileStatus { Loaded, CannotRead, TooLarge, NotASoundFile };
+// As LoadSoundFile, telling why a file was not loaded (TooLarge: over
+// kMaxProfileFileBytes; CannotRead: missing, not a regular file, unreadable).
+SoundFileStatus ReadSoundFile(const std::string& path, SoundParameters& p,
+                              EnvelopeTable& envelopes);
+
 // As LoadSoundFile, from the file's bytes (Windows-1252) already in memory.
 bool LoadSoundText(std::string_view bytes, SoundParameters& p, EnvelopeTable& envelopes);
 

@@ -6,9 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <random>
 
 namespace boomforge {
 namespace {
@@ -153,47 +150,6 @@ std::string LineSafe(std::string_view utf8) {
   return bytes;
 }
 
-bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-// Creates a new file beside the target with a name nobody else uses.
-int CreateTemporaryFile(const std::string& directory, std::string& tempPath) {
-  std::random_device seed;
-  std::mt19937 generator(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = directory + "/.boomforge-" + std::to_string(::getpid()) + "-" +
-               std::to_string(generator() % 1000000000u) + ".tmp";
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-void SyncDirectory(const std::string& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 std::string ProfileValueFromText(std::string_view fileBytes, std::string_view section,
@@ -235,35 +191,43 @@ std::string SetProfileValueInText(std::string fileBytes, std::string_view sectio
   return fileBytes;
 }
 
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
+ReadStatus ReadFileBytesStatus(const std::string& path, std::string& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return ReadStatus::CannotRead;
   struct stat st {};
   // Only regular files: a pipe or a device would block or never end.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileFileBytes) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return false;
+    return ReadStatus::CannotRead;
+  }
+  if (st.st_size > kMaxProfileFileBytes) {
+    ::close(fd);
+    return ReadStatus::TooLarge;
   }
   std::string text;
   std::array<char, 65536> buffer{};
-  bool ok = true;
+  ReadStatus status = ReadStatus::Read;
   for (;;) {
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
-      ok = false;
+      status = ReadStatus::CannotRead;
       break;
     }
     if (got == 0) break;
     text.append(buffer.data(), static_cast<size_t>(got));
     if (text.size() > kMaxProfileFileBytes) {
-      ok = false;
+      status = ReadStatus::TooLarge;
       break;
     }
   }
   ::close(fd);
-  if (ok) bytes = std::move(text);
-  return ok;
+  if (status == ReadStatus::Read) bytes = std::move(text);
+  return status;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+  return ReadFileBytesStatus(path, bytes) == ReadStatus::Read;
 }
 
 bool ReadFileBytesOrEmpty(const std::string& path, std::string& bytes) {
@@ -273,55 +237,6 @@ bool ReadFileBytesOrEmpty(const std::string& path, std::string& bytes) {
     return true;
   }
   return ReadFileBytes(path, bytes);
-}
-
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
-  std::string target = path;
-  struct stat st {};
-  bool exists = false;
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      // Replace the file the link points to and keep the link.
-      char* resolved = ::realpath(path.c_str(), nullptr);
-      if (resolved == nullptr) return false;
-      target = resolved;
-      std::free(resolved);
-      if (::stat(target.c_str(), &st) != 0) return false;
-    }
-    if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return false;
-    exists = true;
-  } else if (errno != ENOENT) {
-    return false;
-  }
-
-  const std::string directory = DirectoryOf(target);
-  struct stat dirStat {};
-  // Mode bits are checked explicitly, so that a read-only file or directory
-  // stays untouched even for a user whom the system lets write anyway.
-  if (::stat(directory.c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode) ||
-      IsReadOnly(dirStat)) {
-    return false;
-  }
-
-  std::string tempPath;
-  const int fd = CreateTemporaryFile(directory, tempPath);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  if (ok && exists) {
-    ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-      [[maybe_unused]] const int owner = ::fchown(fd, st.st_uid, st.st_gid);
-    }
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tempPath.c_str());
-    return false;
-  }
-  SyncDirectory(directory);
-  return true;
 }
 
 std::string ReadProfileValue(const std::string& path, std::string_view section,

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/atomic_file.h"  // ReplaceFileAtomically
+
 namespace boomforge {
 
 // Profile (INI) files as the sound files use them. Files are single-byte
@@ -38,13 +40,11 @@ bool WriteProfileValue(const std::string& path, std::string_view section, std::s
 // Whole-file helpers shared with the sound-file writer. Only regular files of
 // at most kMaxProfileFileBytes are read; bytes is left alone on failure.
 bool ReadFileBytes(const std::string& path, std::string& bytes);
+enum class ReadStatus { Read, CannotRead, TooLarge };
+// As ReadFileBytes, telling a file too large from one that cannot be read.
+ReadStatus ReadFileBytesStatus(const std::string& path, std::string& bytes);
 // As ReadFileBytes, but a file that does not exist reads as empty text.
 bool ReadFileBytesOrEmpty(const std::string& path, std::string& bytes);
-// Writes a temporary file in the same directory, flushes it and renames it
-// over path, keeping the old file's permission bits; on any failure the old
-// file stays as it was. A file or directory without the owner's write bit is
-// read-only here even for a user whom the system would let write.
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
 // Character set conversions; a character outside Windows-1252 becomes "?".
 std::string Windows1252ToUtf8(std::string_view bytes);

@@ -234,14 +234,15 @@ TEST_F(ProfileFileTest, PathsThatAreNoRegularFileAreNeitherReadNorReplaced) {
   EXPECT_FALSE(WriteProfileValue(Path("no/such/dir.bf"), "Tone", "Level", "1"));
 }
 
-TEST_F(ProfileFileTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
+TEST_F(ProfileFileTest, ASymbolicLinkIsReplacedByTheFileAndItsTargetStaysAsItWas) {
   const std::string target = Path("target.bf");
   const std::string link = Path("link.bf");
   WriteRaw(target, "[Tone]\r\nLevel=1\r\n");
   fs::create_symlink(target, link);
   EXPECT_TRUE(WriteProfileValue(link, "Tone", "Level", "3"));
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ReadRaw(target), "[Tone]\r\nLevel=3\r\n");
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(ReadRaw(link), "[Tone]\r\nLevel=3\r\n");
+  EXPECT_EQ(ReadRaw(target), "[Tone]\r\nLevel=1\r\n");
 }
 
 }  // namespace

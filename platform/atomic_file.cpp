@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: MIT
+#include "platform/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <vector>
+
+namespace boomforge {
+namespace {
+
+constexpr std::string_view kTempPrefix = ".boomforge-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// Temporary paths that a signal handler must remove. A signal handler may
+// only read plain memory, so the paths live in fixed slots (one per file being
+// written at the same time) rather than in a container.
+constexpr size_t kCleanupSlots = 32;
+constexpr size_t kCleanupPathMax = 4096;
+enum SlotState : int { kSlotFree, kSlotBusy, kSlotArmed };
+struct CleanupSlot {
+  std::atomic<int> state{kSlotFree};
+  char path[kCleanupPathMax];
+};
+std::array<CleanupSlot, kCleanupSlots> cleanupSlots;
+
+int ArmCleanup(const std::string& path) {
+  if (path.size() >= kCleanupPathMax) return -1;
+  for (size_t i = 0; i < kCleanupSlots; ++i) {
+    int expected = kSlotFree;
+    if (cleanupSlots[i].state.compare_exchange_strong(expected, kSlotBusy)) {
+      std::memcpy(cleanupSlots[i].path, path.c_str(), path.size() + 1);
+      cleanupSlots[i].state.store(kSlotArmed);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;  // all taken: a later run's stale-file cleanup removes it
+}
+
+void DisarmCleanup(int& slot) {
+  if (slot < 0) return;
+  cleanupSlots[static_cast<size_t>(slot)].state.store(kSlotFree);
+  slot = -1;
+}
+
+void RemoveArmedFilesAndDie(int signal) {
+  for (CleanupSlot& slot : cleanupSlots) {
+    if (slot.state.load() == kSlotArmed) ::unlink(slot.path);
+  }
+  // The handler was installed with SA_RESETHAND: the signal now does what it would have.
+  ::raise(signal);
+}
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Creates a new file beside the target with a name nobody else uses.
+int CreateTemporaryFile(const std::string& directory, std::string& tempPath) {
+  std::random_device seed;
+  std::mt19937 generator(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = directory + "/" + std::string(kTempPrefix) + std::to_string(::getpid()) + "-" +
+               std::to_string(generator() % 1000000000u) + std::string(kTempSuffix);
+    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void SyncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Why the target cannot be replaced, or "" when it can (a regular file, a
+// link, or nothing).
+std::string TargetProblem(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (IsReadOnly(st)) return "the file is read-only";
+  return "";
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0) {
+    const std::string problem = TargetProblem(st);
+    if (!problem.empty()) {
+      Fail(problem);
+      return;
+    }
+    if (S_ISREG(st.st_mode)) {
+      keepMode_ = true;
+      mode_ = st.st_mode & 07777;
+      uid_ = st.st_uid;
+      gid_ = st.st_gid;
+    }
+  } else if (errno != ENOENT) {
+    Fail(std::strerror(errno));
+    return;
+  }
+
+  const std::string directory = DirectoryOf(path_);
+  struct stat dirStat {};
+  if (::stat(directory.c_str(), &dirStat) != 0) {
+    Fail(std::strerror(errno));
+    return;
+  }
+  if (!S_ISDIR(dirStat.st_mode)) {
+    Fail(std::strerror(ENOTDIR));
+    return;
+  }
+  if (IsReadOnly(dirStat)) {
+    Fail("the directory is read-only");
+    return;
+  }
+  const int fd = CreateTemporaryFile(directory, tempPath_);
+  if (fd < 0) {
+    Fail(std::strerror(errno));
+    return;
+  }
+  fd_ = fd;
+  cleanupSlot_ = ArmCleanup(tempPath_);
+}
+
+AtomicFile::~AtomicFile() { Abandon(); }
+
+bool AtomicFile::Fail(const std::string& reason) {
+  if (error_.empty()) error_ = "cannot write " + path_ + ": " + reason;
+  Abandon();
+  return false;
+}
+
+bool AtomicFile::Write(const void* data, size_t size) {
+  if (fd_ < 0) return false;
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(fd_, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return Fail(std::strerror(errno));
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool AtomicFile::Commit() {
+  if (fd_ < 0) return false;
+  if (keepMode_) {
+    if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) return Fail(std::strerror(errno));
+    if (uid_ != ::geteuid() || gid_ != ::getegid()) {
+      // Only root can give a file away; anyone else keeps the file as theirs.
+      [[maybe_unused]] const int owner = ::fchown(fd_, uid_, gid_);
+    }
+  }
+  if (::fsync(fd_) != 0) return Fail(std::strerror(errno));
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    fd_ = -1;
+    return Fail(std::strerror(errno));
+  }
+  // Something may have taken the target's place while the file was written.
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0) {
+    const std::string problem = TargetProblem(st);
+    if (!problem.empty()) return Fail(problem);
+  }
+  if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail(std::strerror(errno));
+  DisarmCleanup(cleanupSlot_);
+  tempPath_.clear();
+  SyncDirectory(DirectoryOf(path_));
+  return true;
+}
+
+void AtomicFile::Abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!tempPath_.empty()) {
+    ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+  }
+  DisarmCleanup(cleanupSlot_);
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+  AtomicFile file(path);
+  return file.Write(bytes.data(), bytes.size()) && file.Commit();
+}
+
+bool IsAtomicTemporaryName(std::string_view name) {
+  if (name.size() <= kTempPrefix.size() + kTempSuffix.size()) return false;
+  if (name.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
+  if (name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) return false;
+  const std::string_view middle =
+      name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+  const size_t dash = middle.find('-');
+  return dash != std::string_view::npos && AllDigits(middle.substr(0, dash)) &&
+         AllDigits(middle.substr(dash + 1));
+}
+
+int RemoveStaleTemporaryFiles(const std::string& directory, std::chrono::seconds maxAge) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> stale;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* item = ::readdir(dir)) {
+    const std::string_view name = item->d_name;
+    if (!IsAtomicTemporaryName(name)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && now - st.st_mtime >= maxAge.count()) stale.emplace_back(name);
+  }
+  int removed = 0;
+  for (const std::string& name : stale) {
+    if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+void RemoveTemporaryFilesOnSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveArmedFilesAndDie;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace boomforge

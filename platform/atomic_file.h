@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace boomforge {
+
+// A file written whole or not at all. The bytes go to a new temporary file in
+// the target's directory; Commit flushes it to disk and renames it over the
+// target. Until then, and after any failure, Abandon or destruction, the
+// target stays exactly as it was and the temporary file is gone.
+// A symbolic link at the path is replaced by the new file, never written
+// through. Only a regular file (or a link) is replaced: a directory, pipe or
+// device at the path is refused. The new file keeps the old one's permission
+// bits and owner. A file or directory without its owner's write bit is
+// read-only here even for a user whom the system would let write.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::string path);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // "cannot write PATH: reason" after a failure, else "".
+  const std::string& error() const { return error_; }
+
+  bool Write(const void* data, size_t size);
+  // Puts the file in place; false (target unchanged) when that failed.
+  bool Commit();
+  // Removes the temporary file; the target stays as it was.
+  void Abandon();
+
+ private:
+  bool Fail(const std::string& reason);
+
+  std::string path_;
+  std::string tempPath_;
+  int fd_ = -1;
+  int cleanupSlot_ = -1;
+  bool keepMode_ = false;
+  unsigned mode_ = 0;
+  unsigned uid_ = 0;
+  unsigned gid_ = 0;
+  std::string error_;
+};
+
+// Writes bytes to path through an AtomicFile.
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// Whether fileName has the form of an AtomicFile's temporary file
+// (".boomforge-PID-N.tmp").
+bool IsAtomicTemporaryName(std::string_view fileName);
+
+// Removes the temporary files that killed runs left in directory: regular
+// files of that name not modified for maxAge (a live writer keeps touching
+// its file). Gives how many were removed.
+int RemoveStaleTemporaryFiles(const std::string& directory,
+                              std::chrono::seconds maxAge = std::chrono::seconds(60));
+
+// From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files
+// of the AtomicFiles still open before they end the program as they would
+// have. A signal that is ignored stays ignored.
+void RemoveTemporaryFilesOnSignals();
+
+}  // namespace boomforge

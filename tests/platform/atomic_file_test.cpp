@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: MIT
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/test_files.h"
+
+namespace boomforge {
+namespace {
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::WriteFile;
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+  std::vector<std::string> TemporaryFiles() const {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(dir_)) {
+      const std::string name = item.path().filename().string();
+      if (IsAtomicTemporaryName(name)) names.push_back(name);
+    }
+    return names;
+  }
+
+  testing::TempDir temp_{"boomforge-atomic-"};
+  const fs::path& dir_ = temp_.path();
+  testing::TempDir outsideTemp_{"boomforge-outside-"};
+  const fs::path& outside_ = outsideTemp_.path();
+};
+
+// Keeps the file size limit low for as long as it lives, with SIGXFSZ
+// ignored, so that a write past it fails with EFBIG as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_ = SIG_DFL;
+};
+
+TEST_F(AtomicFileTest, ACommittedFileHoldsExactlyTheBytesWhateverStoodThereBefore) {
+  WriteFile(outside_ / "target", "outside");
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& at, const fs::path& outside);
+  };
+  const Case cases[] = {
+      {"nothing", [](const fs::path&, const fs::path&) {}},
+      {"a regular file", [](const fs::path& at, const fs::path&) { WriteFile(at, "old"); }},
+      {"a link to a file outside",
+       [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "target", at); }},
+      {"a dangling link to outside",
+       [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "new", at); }},
+      {"a link to a directory",
+       [](const fs::path& at, const fs::path& outside) { fs::create_directory_symlink(outside, at); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = Path("out.wav");
+    c.make(target, outside_);
+    AtomicFile file(target.string());
+    ASSERT_TRUE(file.IsOpen()) << file.error();
+    EXPECT_TRUE(file.Write("RIFF", 4));
+    EXPECT_TRUE(file.Write("data", 4));
+    EXPECT_TRUE(file.Commit()) << file.error();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_EQ(ReadFile(target), "RIFFdata");
+    EXPECT_TRUE(TemporaryFiles().empty());
+    fs::remove(target);
+  }
+  // Nothing outside was written through a link.
+  EXPECT_EQ(ReadFile(outside_ / "target"), "outside");
+  EXPECT_FALSE(fs::exists(outside_ / "new"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside_), {}), 1);
+}
+
+TEST_F(AtomicFileTest, WhatIsNoRegularFileOrIsReadOnlyIsRefusedAndLeftAlone) {
+  fs::create_directory(Path("dir.wav"));
+  ASSERT_EQ(::mkfifo(Path("fifo.wav").c_str(), 0600), 0);
+  WriteFile(Path("locked.wav"), "old");
+  fs::permissions(Path("locked.wav"), fs::perms::owner_read);
+  fs::create_directory(Path("locked"));
+  fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  fs::create_directory_symlink(outside_, Path("linked"));
+
+  for (const char* name : {"dir.wav", "fifo.wav", "locked.wav", "locked/new.wav", "missing/new.wav",
+                           "locked.wav/new.wav"}) {
+    SCOPED_TRACE(name);
+    AtomicFile file(Path(name).string());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_NE(file.error().find("cannot write " + Path(name).string()), std::string::npos)
+        << file.error();
+    EXPECT_FALSE(file.Write("x", 1));
+    EXPECT_FALSE(file.Commit());
+  }
+  EXPECT_TRUE(fs::is_directory(Path("dir.wav")));
+  EXPECT_TRUE(fs::is_fifo(Path("fifo.wav")));
+  EXPECT_EQ(ReadFile(Path("locked.wav")), "old");
+  EXPECT_TRUE(fs::is_empty(Path("locked")));
+  EXPECT_TRUE(TemporaryFiles().empty());
+  fs::permissions(Path("locked"), fs::perms::owner_all);
+}
+
+TEST_F(AtomicFileTest, AFailedOrAbandonedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  const fs::path target = Path("kick.wav");
+  const std::string old(5000, 'o');
+  WriteFile(target, old);
+  {
+    AtomicFile file(target.string());
+    ASSERT_TRUE(file.IsOpen());
+    file.Write("new", 3);
+    file.Abandon();
+    EXPECT_FALSE(file.Commit());
+  }
+  {
+    AtomicFile destroyed(target.string());
+    destroyed.Write("new", 3);
+  }
+  EXPECT_EQ(ReadFile(target), old);
+  EXPECT_TRUE(TemporaryFiles().empty());
+
+  // The disk fills up: the new file cannot grow past 4096 bytes.
+  {
+    const std::string bytes(8192, 'n');
+    const FileSizeLimit limit(4096);
+    AtomicFile file(target.string());
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_FALSE(file.Write(bytes.data(), bytes.size()));
+    EXPECT_NE(file.error().find("File too large"), std::string::npos) << file.error();
+    EXPECT_FALSE(file.Commit());
+    EXPECT_FALSE(ReplaceFileAtomically(target.string(), bytes));
+  }
+  EXPECT_EQ(ReadFile(target), old);
+  EXPECT_TRUE(TemporaryFiles().empty());
+
+  // A pipe took the target's place while the file was written.
+  AtomicFile file(target.string());
+  ASSERT_TRUE(file.IsOpen());
+  file.Write("new", 3);
+  fs::remove(target);
+  ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+  EXPECT_FALSE(file.Commit());
+  EXPECT_TRUE(fs::is_fifo(target));
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(AtomicFileTest, ReplacementKeepsTheTargetsPermissionBits) {
+  const fs::path target = Path("kick.wav");
+  WriteFile(target, "old");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  EXPECT_TRUE(ReplaceFileAtomically(target.string(), "new"));
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+}
+
+// Runs write in a child process that the signal ends while its file is half written.
+int KillMidWrite(const fs::path& target, int signal, bool cleanupOnSignals) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (cleanupOnSignals) RemoveTemporaryFilesOnSignals();
+    AtomicFile file(target.string());
+    file.Write("half", 4);
+    ::raise(signal);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+}
+
+TEST_F(AtomicFileTest, AnInterruptedWriteLeavesTheOldFileAndCleansUpItsTemporaryFile) {
+  const fs::path target = Path("kick.wav");
+  WriteFile(target, "old");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    EXPECT_EQ(KillMidWrite(target, signal, true), signal);
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_TRUE(TemporaryFiles().empty()) << signal;
+  }
+
+  // Nothing can clean up after SIGKILL; a later run removes the file once it is stale.
+  EXPECT_EQ(KillMidWrite(target, SIGKILL, true), SIGKILL);
+  EXPECT_EQ(ReadFile(target), "old");
+  const std::vector<std::string> left = TemporaryFiles();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_.string()), 0);  // it might still be written
+  const fs::path stale = Path(left[0]);
+  fs::last_write_time(stale, fs::last_write_time(stale) - std::chrono::minutes(2));
+  WriteFile(Path(".boomforge-1-2.tmp.keep"), "not ours");
+  fs::create_directory(Path(".boomforge-3-4.tmp"));
+  fs::last_write_time(Path(".boomforge-3-4.tmp"), fs::last_write_time(stale));
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_.string()), 1);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(Path(".boomforge-1-2.tmp.keep")));
+  EXPECT_TRUE(fs::is_directory(Path(".boomforge-3-4.tmp")));
+  EXPECT_EQ(ReadFile(target), "old");
+}
+
+TEST(AtomicTemporaryName, MatchesOnlyOurPattern) {
+  const std::pair<const char*, bool> cases[] = {
+      {".boomforge-123-456.tmp", true}, {".boomforge-1-0.tmp", true},
+      {".boomforge--456.tmp", false},   {".boomforge-123-.tmp", false},
+      {".boomforge-12a-4.tmp", false},  {"boomforge-123-456.tmp", false},
+      {".boomforge-123-456.wav", false}, {".boomforge-123456.tmp", false},
+      {".boomforge-.tmp", false},       {"kick.wav", false},
+  };
+  for (const auto& [name, ours] : cases) EXPECT_EQ(IsAtomicTemporaryName(name), ours) << name;
+}
+
+}  // namespace
+}  // namespace boomforge
