@@ -159,13 +159,17 @@ bool AtomicFile::Fail(const std::string& reason) {
 }
 
 bool AtomicFile::Write(const void* data, size_t size) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || failed_) return false;
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t written = ::write(fd_, bytes, size);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return Fail(std::strerror(errno));
+      // The file stays open, so that the caller still sees it as its own;
+      // Commit refuses it and Abandon removes it.
+      failed_ = true;
+      if (error_.empty()) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+      return false;
     }
     bytes += written;
     size -= static_cast<size_t>(written);
@@ -175,6 +179,7 @@ bool AtomicFile::Write(const void* data, size_t size) {
 
 bool AtomicFile::Commit() {
   if (fd_ < 0) return false;
+  if (failed_) return Fail("");
   if (keepMode_) {
     if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) return Fail(std::strerror(errno));
     if (uid_ != ::geteuid() || gid_ != ::getegid()) {
@@ -185,10 +190,7 @@ bool AtomicFile::Commit() {
   if (::fsync(fd_) != 0) return Fail(std::strerror(errno));
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
-    fd_ = -1;
-    return Fail(std::strerror(errno));
-  }
+  if (::close(fd) != 0) return Fail(std::strerror(errno));
   // Something may have taken the target's place while the file was written.
   struct stat st {};
   if (::lstat(path_.c_str(), &st) == 0) {

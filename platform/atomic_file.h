@@ -9,8 +9,8 @@ namespace boomforge {
 
 // A file written whole or not at all. The bytes go to a new temporary file in
 // the target's directory; Commit flushes it to disk and renames it over the
-// target. Until then, and after any failure, Abandon or destruction, the
-// target stays exactly as it was and the temporary file is gone.
+// target. Until then, and after any failure, the target stays exactly as it
+// was; a failed Commit, Abandon and the destructor remove the temporary file.
 // A symbolic link at the path is replaced by the new file, never written
 // through. Only a regular file (or a link) is replaced: a directory, pipe or
 // device at the path is refused. The new file keeps the old one's permission
@@ -27,6 +27,8 @@ class AtomicFile {
   // "cannot write PATH: reason" after a failure, else "".
   const std::string& error() const { return error_; }
 
+  // After a failed write the file stays open, but every later Write and
+  // Commit fails.
   bool Write(const void* data, size_t size);
   // Puts the file in place; false (target unchanged) when that failed.
   bool Commit();
@@ -40,6 +42,7 @@ class AtomicFile {
   std::string tempPath_;
   int fd_ = -1;
   int cleanupSlot_ = -1;
+  bool failed_ = false;
   bool keepMode_ = false;
   unsigned mode_ = 0;
   unsigned uid_ = 0;

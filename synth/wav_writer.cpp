@@ -1,6 +1,5 @@
 #include "synth/wav_writer.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "synth/engine_constants.h"
@@ -41,29 +40,11 @@ std::array<uint8_t, kWaveHeaderSize> WaveHeader(uint32_t sampleCount) {
   return h;
 }
 
-WavWriter::WavWriter(const std::string& path) : path_(path) {
-  errno = 0;
-  file_.reset(std::fopen(path.c_str(), "wb"));
-  if (!file_) {
-    error_ = "cannot open " + path + ": " + std::strerror(errno);
-    return;
-  }
-  std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-}
-
-bool WavWriter::Write(const void* data, size_t size) {
-  if (!file_) return false;
-  errno = 0;
-  if (std::fwrite(data, 1, size, file_.get()) != size) {
-    if (error_.empty()) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
+WavWriter::WavWriter(const std::string& path) : file_(path) {}
 
 bool WavWriter::WriteHeader(uint32_t sampleCount) {
   const auto header = WaveHeader(sampleCount);
-  return Write(header.data(), header.size());
+  return file_.Write(header.data(), header.size());
 }
 
 bool WavWriter::WriteBlock(const int16_t* samples, size_t count) {
@@ -72,20 +53,11 @@ bool WavWriter::WriteBlock(const int16_t* samples, size_t count) {
   for (size_t j = 0; j < n; ++j) {
     Put16(&bytes[2 * j], static_cast<uint16_t>(samples[j]));
   }
-  return Write(bytes.data(), 2 * n);
+  return file_.Write(bytes.data(), 2 * n);
 }
 
-bool WavWriter::Close() {
-  if (!file_) return false;
-  errno = 0;
-  const bool ok = std::fclose(file_.release()) == 0;
-  if (!ok && error_.empty()) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
-  return ok;
-}
+bool WavWriter::Close() { return file_.Commit(); }
 
-void WavWriter::Discard() {
-  if (file_) std::fclose(file_.release());
-  std::remove(path_.c_str());
-}
+void WavWriter::Discard() { file_.Abandon(); }
 
 }  // namespace boomforge

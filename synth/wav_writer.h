@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
+
+#include "platform/atomic_file.h"
 
 namespace boomforge {
 
@@ -14,30 +14,25 @@ inline constexpr size_t kWaveHeaderSize = 44;
 std::array<uint8_t, kWaveHeaderSize> WaveHeader(uint32_t sampleCount);
 
 // A WAV file written from its first byte: the header in one write, then the
-// blocks. Unbuffered, so each call is one write.
+// blocks, each one write. The file takes its place only on Close, whole
+// (AtomicFile): until then, and after a failure, whatever was at the path
+// stays as it was.
 class WavWriter {
  public:
   // Empty error() when the file is open.
   explicit WavWriter(const std::string& path);
-  bool IsOpen() const { return file_ != nullptr; }
-  const std::string& error() const { return error_; }
+  bool IsOpen() const { return file_.IsOpen(); }
+  const std::string& error() const { return file_.error(); }
 
   bool WriteHeader(uint32_t sampleCount);
   bool WriteBlock(const int16_t* samples, size_t count);
-  // Closes the file; false when the last data could not be written.
+  // Puts the file in place; false when it could not be written whole.
   bool Close();
-  // Closes and deletes the file (after a write failure).
+  // Drops what was written (after a write failure); the path keeps its old file.
   void Discard();
 
  private:
-  struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  bool Write(const void* data, size_t size);
-
-  std::string path_;
-  std::unique_ptr<std::FILE, FileCloser> file_;
-  std::string error_;
+  AtomicFile file_;
 };
 
 }  // namespace boomforge

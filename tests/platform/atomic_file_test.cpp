@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,51 +11,25 @@
 #include <string>
 #include <vector>
 
+#include "tests/file_faults.h"
 #include "tests/test_files.h"
 
 namespace boomforge {
 namespace {
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
 using testing::ReadFile;
 using testing::WriteFile;
 
 class AtomicFileTest : public ::testing::Test {
  protected:
   fs::path Path(const std::string& name) const { return dir_ / name; }
-  std::vector<std::string> TemporaryFiles() const {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(dir_)) {
-      const std::string name = item.path().filename().string();
-      if (IsAtomicTemporaryName(name)) names.push_back(name);
-    }
-    return names;
-  }
+  std::vector<std::string> TemporaryFiles() const { return testing::TemporaryFilesIn(dir_); }
 
   testing::TempDir temp_{"boomforge-atomic-"};
   const fs::path& dir_ = temp_.path();
   testing::TempDir outsideTemp_{"boomforge-outside-"};
   const fs::path& outside_ = outsideTemp_.path();
-};
-
-// Keeps the file size limit low for as long as it lives, with SIGXFSZ
-// ignored, so that a write past it fails with EFBIG as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_ = SIG_DFL;
 };
 
 TEST_F(AtomicFileTest, ACommittedFileHoldsExactlyTheBytesWhateverStoodThereBefore) {
