@@ -1,9 +1,14 @@
 // boomforge-render: renders sound files to WAV files without the window.
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,6 +17,7 @@
 #include "model/envelope.h"
 #include "model/sound_file.h"
 #include "model/sound_parameters.h"
+#include "platform/atomic_file.h"
 #include "synth/render.h"
 
 namespace {
@@ -67,6 +73,33 @@ std::string WavPathFor(const std::string& soundFile) {
   return path.string();
 }
 
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Where a path leads, for comparing paths: its directory resolved, its name as given.
+std::string Resolved(const std::string& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return path;
+  const fs::path directory = fs::weakly_canonical(absolute.parent_path(), ec);
+  return ((ec ? absolute.parent_path() : directory) / absolute.filename()).string();
+}
+
+// The same file by device and inode, or the same name.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+      sa.st_ino == sb.st_ino) {
+    return true;
+  }
+  return Resolved(a) == Resolved(b);
+}
+
 // Loads and renders each file in turn over the sound before it.
 int RenderFiles(const Options& options) {
   SoundParameters p;
@@ -74,19 +107,46 @@ int RenderFiles(const Options& options) {
   SetStartupEnvelopes(envelopes);
   EngineState state;
   bool failed = false;
+  // WAV names already written in this run, without regard to case, as a kit sees them.
+  std::map<std::string, std::string> wavOwners;
+  std::set<std::string> cleanedDirectories;
   for (const std::string& input : options.inputs) {
-    std::error_code ec;
-    if (!fs::is_regular_file(input, ec)) {
-      std::cerr << "boomforge-render: cannot read " << input << "\n";
-      failed = true;
-      continue;
-    }
-    if (!LoadSoundFile(input, p, envelopes)) {
-      std::cerr << "boomforge-render: not a Boomforge sound file: " << input << "\n";
-      failed = true;
-      continue;
-    }
     const std::string wav = options.output.empty() ? WavPathFor(input) : options.output;
+    const auto isInput = [&wav](const std::string& other) { return SameFile(wav, other); };
+    if (std::any_of(options.inputs.begin(), options.inputs.end(), isInput)) {
+      std::cerr << "boomforge-render: the output would overwrite a sound file: " << wav << "\n";
+      failed = true;
+      continue;
+    }
+    const std::string resolved = Resolved(wav);
+    const fs::path directory = fs::path(resolved).parent_path();
+    const std::string key = (directory / LowerAscii(fs::path(resolved).filename().string())).string();
+    if (const auto owner = wavOwners.find(key); owner != wavOwners.end()) {
+      std::cerr << "boomforge-render: " << input << ": its WAV name is taken by " << owner->second
+                << "\n";
+      failed = true;
+      continue;
+    }
+    switch (ReadSoundFile(input, p, envelopes)) {
+      case SoundFileStatus::Loaded:
+        break;
+      case SoundFileStatus::CannotRead:
+        std::cerr << "boomforge-render: cannot read " << input << "\n";
+        failed = true;
+        continue;
+      case SoundFileStatus::TooLarge:
+        std::cerr << "boomforge-render: too large for a sound file: " << input << "\n";
+        failed = true;
+        continue;
+      case SoundFileStatus::NotASoundFile:
+        std::cerr << "boomforge-render: not a Boomforge sound file: " << input << "\n";
+        failed = true;
+        continue;
+    }
+    wavOwners.emplace(key, input);
+    if (cleanedDirectories.insert(directory.string()).second) {
+      RemoveStaleTemporaryFiles(directory.string());
+    }
     const RenderResult result = RenderSound(p, envelopes, state, wav);
     if (!result.ok) {
       std::cerr << "boomforge-render: " << wav << ": " << FailureText(result) << "\n";
@@ -113,16 +173,25 @@ int RenderKit(const Options& options) {
   hooks.refused = [](const fs::path& soundFile) {
     std::cerr << "boomforge-render: not a Boomforge sound file: " << soundFile.string() << "\n";
   };
+  hooks.problem = [](const std::string& message) {
+    std::cerr << "boomforge-render: " << message << "\n";
+  };
+  hooks.kitBusy = [&options] {
+    std::cerr << "boomforge-render: waiting for another program writing " << options.kit << "\n";
+    return true;
+  };
   hooks.renderFailed = [](const fs::path& wavFile, const RenderResult& result) {
     std::cerr << "boomforge-render: " << wavFile.string() << ": " << FailureText(result) << "\n";
   };
   const GenerationSummary summary = GenerateKitWavs(options.kit, p, envelopes, state, hooks, options.force);
-  return summary.failed > 0 ? kExitFailed : kExitOk;
+  return summary.failed > 0 || summary.kitBusy ? kExitFailed : kExitOk;
 }
 
 }  // namespace
 
 int Run(int argc, char** argv) {
+  // Ctrl-C or a kill leaves no half-written file behind.
+  RemoveTemporaryFilesOnSignals();
   Options options;
   bool kitGiven = false;
   bool outputGiven = false;

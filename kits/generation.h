@@ -18,6 +18,13 @@ struct GenerationHooks {
   std::function<void(int k, int n)> entryDone;
   // A sound file that is not a sound file of this program: skipped, nothing written.
   std::function<void(const std::filesystem::path& soundFile)> refused;
+  // Any other sound skipped, or the run stopped, with the reason as one line:
+  // "cannot read PATH", "too large for a sound file: PATH",
+  // "KICK.bf: its WAV name is taken by kick.bf".
+  std::function<void(const std::string& message)> problem;
+  // Another run is writing the kit: true waits for it to finish; false (or
+  // no hook) ends this run at once with summary.kitBusy set.
+  std::function<bool()> kitBusy;
   // A render that failed (its message and reason).
   std::function<void(const std::filesystem::path& wavFile, const RenderResult&)> renderFailed;
   std::function<void()> pumpEvents;
@@ -29,11 +36,18 @@ struct GenerationSummary {
   int rendered = 0;      // renders started
   int failed = 0;        // renders that failed or files refused
   bool cancelled = false;
+  bool kitBusy = false;  // another run was writing the kit: nothing was done
 };
+
+inline constexpr const char* kKitBusyMessage = "Another program is writing this kit";
 
 // Renders every sound of the kit that has no WAV file yet (every sound with
 // force), in list order, loading each over the current sound as the window
 // does. After a run that rendered anything, state.WavUpToDate is false.
+// The run holds the kit's lock (KitLock) throughout and first removes the
+// temporary files that killed runs left in the kit. Of two sounds whose WAV
+// names differ only in case, the one whose name the WAV on disk has (else the
+// first) owns the WAV; the other is skipped and counts as failed.
 GenerationSummary GenerateKitWavs(const std::filesystem::path& kitDir, SoundParameters& p,
                                   EnvelopeTable& envelopes, EngineState& state,
                                   const GenerationHooks& hooks, bool force = false);
