@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "platform/atomic_file.h"
 #include "platform/program_dir.h"
 #include "platform/temp_path.h"
 #include "ui/display_texts.h"
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // A logout or a kill in the middle of a save leaves no half-written file behind.
+  boomforge::RemoveTemporaryFilesOnSignals();
   boomforge::Program program;
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
   program.programDir = boomforge::ProgramDirectory(argv0);

@@ -1,13 +1,11 @@
 #include "kits/sound_saving.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <system_error>
 #include <vector>
 
 #include "kits/kit_directory.h"
+#include "platform/atomic_file.h"
 
 namespace boomforge {
 namespace fs = std::filesystem;
@@ -32,34 +30,13 @@ SaveTargets FindSaveTargets(const fs::path& kitDir, const std::string& name) {
 bool CopyFileSafely(const fs::path& from, const fs::path& to) {
   std::ifstream in(from, std::ios::binary);
   if (!in) return false;
-  std::string pattern = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  const fs::path temp = pattern;
-
-  bool ok;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    std::vector<char> buffer(1 << 16);
-    while (out && in) {
-      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      out.write(buffer.data(), in.gcount());
-    }
-    ok = in.eof() && !in.bad();
-    out.close();
-    ok = ok && !out.fail();
+  AtomicFile out(to.string());
+  std::vector<char> buffer(1 << 16);
+  while (out.IsOpen() && in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (!out.Write(buffer.data(), static_cast<size_t>(in.gcount()))) return false;
   }
-  std::error_code ec;
-  if (ok) {
-    // mkstemp makes the file private; a WAV is as readable as its neighbours.
-    fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::others_read, ec);
-    fs::rename(temp, to, ec);
-    ok = !ec;
-  }
-  if (!ok) fs::remove(temp, ec);
-  return ok;
+  return in.eof() && !in.bad() && out.Commit();
 }
 
 }  // namespace boomforge

@@ -16,8 +16,8 @@ struct SaveTargets {
 // Requires a plain name (IsPlainName).
 SaveTargets FindSaveTargets(const std::filesystem::path& kitDir, const std::string& name);
 
-// Copies from over to by way of a new file beside to, renamed into place, so
-// to is either left as it was or replaced by a whole copy.
+// Copies from over to through an AtomicFile, so to is either left as it was
+// or replaced by a whole copy (a link at to is replaced, not written through).
 bool CopyFileSafely(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace boomforge
