@@ -2,18 +2,22 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace boomforge {
 
+struct PlaybackState;
+
 // Plays WAV files in the background through SDL's audio subsystem, which is
 // started on the first Play and shut down with the object. One sound at a
-// time: a new Play ends the one that is playing.
+// time: a new Play ends the one that is playing. The file is read a piece at
+// a time while it plays, so a sound of any length takes little memory.
 class AudioOutput {
  public:
   static constexpr int kDeviceRate = 44100;  // mono, 16-bit: what the renderer writes
 
-  AudioOutput() = default;
+  AudioOutput();
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
@@ -36,6 +40,7 @@ class AudioOutput {
 
   bool audioStarted_ = false;
   std::uint32_t device_ = 0;  // SDL_AudioDeviceID, 0 when closed
+  std::unique_ptr<PlaybackState> state_;  // shared with SDL's audio thread
   std::string lastError_;
 };
 

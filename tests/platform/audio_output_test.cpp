@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -125,6 +126,92 @@ TEST_F(AudioOutputTest, StopAndANewPlayEndTheSoundThatIsPlaying) {
   EXPECT_TRUE(audio.Busy());
   EXPECT_FALSE(audio.Play(root_ / "missing.wav"));
   EXPECT_FALSE(audio.Busy());
+}
+
+
+// The process's peak resident memory in KiB since the last ResetPeakMemory.
+long PeakMemoryKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+TEST_F(AudioOutputTest, ALongWavIsPlayedWithoutBeingLoaded) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // A gigabyte of silence, stored as a hole: only its header takes disk space.
+  const fs::path wav = root_ / "long.wav";
+  WriteWav(wav, {}, 44100, 1);
+  constexpr std::uint32_t kDataBytes = 1u << 30;
+  {
+    std::fstream file(wav, std::ios::binary | std::ios::in | std::ios::out);
+    std::string sizes;
+    PutU32(sizes, 36 + kDataBytes);
+    file.seekp(4);
+    file.write(sizes.data(), 4);
+    sizes.clear();
+    PutU32(sizes, kDataBytes);
+    file.seekp(40);
+    file.write(sizes.data(), 4);
+  }
+  fs::resize_file(wav, 44 + kDataBytes);
+
+  AudioOutput audio;
+  ASSERT_TRUE(audio.Play(root_ / "long.wav"));  // opens the device first
+  audio.Stop();
+  ResetPeakMemory();
+  const long before = PeakMemoryKib();
+  ASSERT_TRUE(audio.Play(root_ / "long.wav")) << audio.LastError();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(audio.Busy());
+  audio.Stop();
+  EXPECT_LT(PeakMemoryKib() - before, 64 * 1024);
+}
+
+TEST_F(AudioOutputTest, A24BitFileIsStreamedThroughTheConverter) {
+  const fs::path out = root_ / "device.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  // Longer than the converter's pieces, so that several are read while it plays.
+  const std::vector<std::int16_t> samples = Ramp(30000);
+  std::string data;
+  for (const std::int16_t s : samples) {
+    data.push_back('\0');
+    PutU16(data, static_cast<std::uint16_t>(s));
+  }
+  std::string file = "RIFF";
+  PutU32(file, 36 + static_cast<std::uint32_t>(data.size()));
+  file += "WAVEfmt ";
+  PutU32(file, 16);
+  PutU16(file, 1);
+  PutU16(file, 1);
+  PutU32(file, 44100);
+  PutU32(file, 44100 * 3);
+  PutU16(file, 3);
+  PutU16(file, 24);
+  file += "data";
+  PutU32(file, static_cast<std::uint32_t>(data.size()));
+  std::ofstream(root_ / "deep.wav", std::ios::binary) << file << data;
+  {
+    AudioOutput audio;
+    ASSERT_TRUE(audio.Play(root_ / "deep.wav")) << audio.LastError();
+    for (int i = 0; i < 500 && audio.Busy(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(audio.Busy());
+  }
+  std::ifstream in(out, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> written(bytes.size() / 2);
+  for (size_t i = 0; i < written.size(); ++i) {
+    written[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                           (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8));
+  }
+  const auto at = std::search(written.begin(), written.end(), samples.begin(), samples.end());
+  EXPECT_NE(at, written.end()) << "device got " << written.size() << " samples";
 }
 
 }  // namespace
