@@ -157,11 +157,6 @@ int RenderFiles(const Options& options) {
 }
 
 int RenderKit(const Options& options) {
-  std::error_code ec;
-  if (!fs::is_directory(options.kit, ec)) {
-    std::cerr << "boomforge-render: not a directory: " << options.kit << "\n";
-    return kExitFailed;
-  }
   SoundParameters p;
   EnvelopeTable envelopes;
   SetStartupEnvelopes(envelopes);

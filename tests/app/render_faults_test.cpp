@@ -340,6 +340,9 @@ TEST_F(RenderFaults, AKitRemovedDuringTheRunFailsItsSoundAndCannotReadTheRest) {
   EXPECT_TRUE(Reported("cannot read " + (kit_ / "c.bf").string())) << errors_;
   EXPECT_FALSE(Reported("not a Boomforge sound file")) << errors_;
   EXPECT_FALSE(fs::exists(kit_));
+
+  EXPECT_EQ(Run({"--kit", kit_.string()}), 1);
+  EXPECT_TRUE(Reported("cannot read " + kit_.string())) << errors_;
 }
 
 TEST_F(RenderFaults, ASecondRunOnAKitWaitsForTheFirstToFinish) {
