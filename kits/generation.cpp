@@ -1,7 +1,5 @@
 #include "kits/generation.h"
 
-#include <algorithm>
-#include <optional>
 #include <system_error>
 #include <vector>
 

@@ -34,7 +34,7 @@ struct GenerationHooks {
 struct GenerationSummary {
   int soundEntries = 0;  // n
   int rendered = 0;      // renders started
-  int failed = 0;        // renders that failed or files refused
+  int failed = 0;        // renders that failed and sounds skipped (refused, unreadable, twins)
   bool cancelled = false;
   bool kitBusy = false;  // another run was writing the kit: nothing was done
 };

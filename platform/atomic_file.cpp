@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::string_view kTempPrefix = ".boomforge-";
 constexpr std::string_view kTempSuffix = ".tmp";
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Temporary paths that a signal handler must remove. A signal handler may
 // only read plain memory, so the paths live in fixed slots (one per file being
@@ -141,13 +143,21 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     Fail("the directory is read-only");
     return;
   }
+  // A signal between creating the file and arming its cleanup would leave it behind.
+  sigset_t cleanupSignals;
+  sigset_t old;
+  sigemptyset(&cleanupSignals);
+  for (const int signal : kCleanupSignals) sigaddset(&cleanupSignals, signal);
+  ::pthread_sigmask(SIG_BLOCK, &cleanupSignals, &old);
   const int fd = CreateTemporaryFile(directory, tempPath_);
+  const int error = errno;
+  if (fd >= 0) cleanupSlot_ = ArmCleanup(tempPath_);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (fd < 0) {
-    Fail(std::strerror(errno));
+    Fail(std::strerror(error));
     return;
   }
   fd_ = fd;
-  cleanupSlot_ = ArmCleanup(tempPath_);
 }
 
 AtomicFile::~AtomicFile() { Abandon(); }
@@ -253,7 +263,7 @@ int RemoveStaleTemporaryFiles(const std::string& directory, std::chrono::seconds
 }
 
 void RemoveTemporaryFilesOnSignals() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signal : kCleanupSignals) {
     struct sigaction old {};
     if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
