@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <system_error>
 
+#include "platform/atomic_file.h"
 #include "platform/program_dir.h"
 
 namespace boomforge {
@@ -15,20 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Creates or empties path. An existing file without the owner's write bit
-// counts as a failure even when the open would succeed (as it does for root).
-bool CreateOrEmpty(const fs::path& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (fs::exists(status)) {
-    if (!fs::is_regular_file(status)) return false;
-    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) return false;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.close();
-  return !out.fail();
-}
+// Creates or empties path, replacing a link there instead of emptying the
+// file it points to. A file without the owner's write bit counts as a
+// failure even when the open would succeed (as it does for root).
+bool CreateOrEmpty(const fs::path& path) { return ReplaceFileAtomically(path.string(), ""); }
 
 // A directory of the system's temporary directory that only this user can
 // write: a fixed, predictable name there could be a link planted by another
@@ -74,7 +64,11 @@ fs::path ScratchDirectory(const ProgramDirectoryInputs& inputs, const fs::path& 
 
 fs::path MakeTempPath(const fs::path& programDir) {
   const fs::path own = programDir / kTempWavName;
-  if (DirectoryWritable(programDir) && CreateOrEmpty(own)) return own;
+  if (DirectoryWritable(programDir) && CreateOrEmpty(own)) {
+    // Renders of a window that was killed leave their unfinished files here.
+    RemoveStaleTemporaryFiles(programDir.string());
+    return own;
+  }
 
   std::error_code ec;
   fs::path systemTemp = fs::temp_directory_path(ec);

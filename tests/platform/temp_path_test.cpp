@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -50,6 +51,24 @@ TEST_F(TempPathTest, LivesInTheProgramDirectoryAndIsEmptied) {
   EXPECT_EQ(MakeTempPath(root_ / "program"), own);
   EXPECT_TRUE(fs::is_regular_file(own));
   EXPECT_EQ(fs::file_size(own), 0u);
+}
+
+TEST_F(TempPathTest, ALinkInItsPlaceIsReplacedAndStaleRenderFilesAreRemoved) {
+  const fs::path own = root_ / "program" / "BoomFrg~.tmp";
+  { std::ofstream(root_ / "victim.wav") << "not to be emptied"; }
+  fs::create_symlink(root_ / "victim.wav", own);
+  const fs::path stale = root_ / "program" / ".boomforge-99-1.tmp";
+  const fs::path fresh = root_ / "program" / ".boomforge-99-2.tmp";
+  { std::ofstream(stale) << "killed render"; }
+  { std::ofstream(fresh) << "render going on"; }
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+
+  EXPECT_EQ(MakeTempPath(root_ / "program"), own);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(own)));
+  EXPECT_EQ(fs::file_size(own), 0u);
+  EXPECT_EQ(fs::file_size(root_ / "victim.wav"), 17u);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));
 }
 
 TEST_F(TempPathTest, CreatesTheFileInTheProgramDirectory) {
