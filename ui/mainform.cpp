@@ -738,11 +738,11 @@ void MainForm::RunGeneration(GenForm& form, const fs::path& kitDir) {
 
   const GenerationSummary summary =
       GenerateKitWavs(kitDir, program_.sound, program_.envelopes, program_.engine, hooks);
-  if (summary.kitBusy && showMessage) showMessage(kKitBusyMessage);
   if (summary.soundEntries > 0) setWindowTitle("All WAVs generated!");
   if (failed || summary.failed > 0) warning->show();  // a later sound's display hid it
   form.hide();
   QApplication::processEvents();
+  if (summary.kitBusy && showMessage) showMessage(kKitBusyMessage);
   form.accept();
 }
 
