@@ -1,19 +1,19 @@
 [General]
 Version=Boomforge v1.0
-Comment=Kick with a tracking overtone: a sine at twice the tone follows the pitch sweep
-Tuning=0.00
+Comment=High electronic tom: the FM tom five semitones up
+Tuning=5.00
 Stretch=100.0
 Filter=0
 HighPass=0
 FilterEnv=0,100 442000,100 442000,0 
 [Tone]
 On=1
-Level=160
-F1=190
-F2=55
-Droop=35
+Level=145
+F1=180
+F2=120
+Droop=25
 Phase=0
-Envelope=0,100 1500,85 6000,45 17000,0 
+Envelope=0,100 2000,60 8000,25 15000,0 
 [Noise]
 On=0
 Level=128
@@ -21,18 +21,18 @@ Slope=0
 Envelope=0,100 1000,10 3000,0 
 [Overtones]
 On=1
-Level=95
-F1=380
+Level=90
+F1=180
 Wave1=0
 Track1=1
-F2=125
+F2=270
 Wave2=0
-Track2=0
+Track2=1
 Filter=0
-Method=0
-Param=0
-Envelope1=0,100 800,50 3000,15 6000,0 
-Envelope2=0,100 800,50 3000,0 
+Method=1
+Param=40
+Envelope1=0,100 1500,40 6000,10 12000,0 
+Envelope2=0,100 1000,30 5000,0 
 [NoiseBand]
 On=0
 Level=128
