@@ -131,6 +131,8 @@ TEST(FactoryKitsTest, TheFirstSoundOfTheReadmeIsMadeAsItSays) {
   const std::string factoryKick = testing::ReadFile(kit / "kick.bf");
   Program program;
   program.programDir = home.path();
+  program.scratchDir = home.path() / "cache";  // as an installed copy has it
+  fs::create_directory(program.scratchDir);
   PlayRecordingForm form(program);
   form.askName = [](const QString&, const QString&) { return QStringLiteral("kick2"); };
   form.show();
@@ -154,6 +156,7 @@ TEST(FactoryKitsTest, TheFirstSoundOfTheReadmeIsMadeAsItSays) {
   ASSERT_EQ(form.played.size(), 1u) << "Enter plays";
   EXPECT_TRUE(form.played[0].second);
   EXPECT_GT(fs::file_size(form.played[0].first), 44u) << "the changed kick was rendered";
+  EXPECT_EQ(form.played[0].first, program.scratchDir / "BoomFrg~.tmp");
 
   Click(form.butSave, form.butSave->rect().center());
   SoundParameters saved;
