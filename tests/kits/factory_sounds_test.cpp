@@ -160,11 +160,11 @@ class FactorySoundTest : public ::testing::TestWithParam<FactorySound> {
  protected:
   void SetUp() override { SetStartupEnvelopes(envelopes_); }
 
-  fs::path TempWav() const {
-    return fs::temp_directory_path() /
-           ("boomforge_factory_" + GetParam().kit + "_" + GetParam().name + ".wav");
-  }
+  // A directory of this run's own: test programs of other builds may run the
+  // same case at the same time.
+  fs::path TempWav() const { return dir_.path() / (GetParam().name + ".wav"); }
 
+  testing::TempDir dir_{"boomforge-factory-"};
   SoundParameters params_;
   EnvelopeTable envelopes_;
   EngineState state_;
@@ -190,8 +190,6 @@ TEST_P(FactorySoundTest, RendersAnAudibleUnclippedSound) {
   const fs::path wav = TempWav();
   const RenderResult result = RenderSound(params_, envelopes_, state_, wav.string());
   const std::string bytes = ReadBytes(wav);
-  std::error_code ignored;
-  fs::remove(wav, ignored);
   ASSERT_TRUE(result.ok) << result.message << " " << result.reason;
   ASSERT_GT(bytes.size(), kWavHeaderBytes);
   EXPECT_GE(Peak(WavSamples(bytes)), kSilentPeak) << "silent";
