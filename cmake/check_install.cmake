@@ -1,6 +1,8 @@
 # Installs the build into a fresh prefix and checks what a desktop needs is
 # there, then renders an installed factory sound with the installed renderer.
-# cmake -DBUILD_DIR=... -DPREFIX=... -DWITH_UI=ON|OFF -P check_install.cmake
+# With APPSTREAMCLI, the installed metainfo is validated with the desktop
+# entry and icons beside it.
+# cmake -DBUILD_DIR=... -DPREFIX=... -DWITH_UI=ON|OFF [-DAPPSTREAMCLI=...] -P check_install.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE result OUTPUT_QUIET)
@@ -18,7 +20,7 @@ set(expected
 set(desktop_files
   share/man/man1/boomforge.1
   share/applications/boomforge.desktop
-  share/metainfo/boomforge.metainfo.xml
+  share/metainfo/org.boomforge.Boomforge.metainfo.xml
   share/mime/packages/boomforge.xml
   share/icons/hicolor/scalable/apps/boomforge.svg
   share/icons/hicolor/scalable/mimetypes/application-x-boomforge-sound.svg)
@@ -64,6 +66,14 @@ foreach(entry IN LISTS bin_entries)
     message(FATAL_ERROR "bin/ holds a folder, which would be taken for a kit: ${entry}")
   endif()
 endforeach()
+
+if(WITH_UI AND APPSTREAMCLI)
+  execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net ${PREFIX}
+    RESULT_VARIABLE result OUTPUT_VARIABLE report ERROR_VARIABLE report)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the installed metainfo does not validate:\n${report}")
+  endif()
+endif()
 
 execute_process(COMMAND ${PREFIX}/bin/boomforge-render -o ${PREFIX}/kick.wav
                         ${PREFIX}/share/boomforge/kits/analog/kick.bf

@@ -30,8 +30,9 @@ if(BOOMFORGE_UI)
   install(FILES ${PROJECT_SOURCE_DIR}/data/boomforge.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/data/boomforge.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # AppStream wants the file named after the component's id.
   install(FILES ${PROJECT_SOURCE_DIR}/data/boomforge.metainfo.xml
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME org.boomforge.Boomforge.metainfo.xml)
   install(FILES ${PROJECT_SOURCE_DIR}/data/boomforge-mime.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME boomforge.xml)
   install(DIRECTORY ${BOOMFORGE_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)

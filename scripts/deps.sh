@@ -27,6 +27,7 @@ BOOMFORGE_TEST_PACKAGES=(
   libclang-rt-dev
   man-db
   appstream
+  desktop-file-utils
 )
 
 # boomforge_install_deps GROUP... installs what is missing of the groups

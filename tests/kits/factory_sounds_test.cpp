@@ -1,6 +1,7 @@
 // Every factory sound loads, is written exactly as the window would save it,
-// and renders to a usable drum sound: not silent, not clipped for long (unless
-// it says it is a distortion sound), and no longer than a cymbal.
+// and renders, as the build renders its kit, to a usable drum sound: audible,
+// never at the clip level, no overs between the samples, no DC, silent at the
+// end, no longer than a cymbal, and with its energy where its name says.
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,15 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
+#include "kits/generation.h"
 #include "model/envelope.h"
 #include "model/sound_file.h"
 #include "model/sound_parameters.h"
 #include "synth/render.h"
+#include "tests/kits/sound_measures.h"
+#include "tests/test_files.h"
 
 namespace boomforge {
 namespace {
@@ -26,9 +32,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSilentPeak = 1000;
-constexpr int kClipLevel = 32700;
-constexpr int kLongestClippedRun = 8;  // samples at the clip level in a row
+constexpr int kClipLevel = 32700;  // where the output stage clips
+constexpr double kLargestDcPercent = 0.5;
+constexpr int kSilence = 33;        // -60 dBFS
+constexpr int kLoudTail = 1036;     // -30 dBFS: a sound stopping from here clicks
+constexpr size_t kTailSamples = 441;       // 10 ms
+constexpr size_t kFadeSamples = 44;        // 1 ms
 constexpr double kLongestSoundSeconds = 2.5;
+constexpr double kLevelMatchDb = 1.5;
 constexpr int kMinSoundsPerKit = 10;
 constexpr int kMaxSoundsPerKit = 16;
 constexpr size_t kMaxNameLength = 8;
@@ -99,32 +110,61 @@ int Peak(const std::vector<int16_t>& samples) {
   return peak;
 }
 
-int LongestClippedRun(const std::vector<int16_t>& samples) {
-  int longest = 0;
-  int run = 0;
-  for (int16_t s : samples) {
-    run = std::abs(static_cast<int>(s)) >= kClipLevel ? run + 1 : 0;
-    longest = std::max(longest, run);
+// The largest |sample| in the fadeSamples before the last sample above
+// kSilence: a sound that decays has little left there, one that stops does not.
+int LevelBeforeTheEnd(const std::vector<int16_t>& samples) {
+  size_t last = samples.size();
+  while (last > 0 && std::abs(static_cast<int>(samples[last - 1])) <= kSilence) --last;
+  int level = 0;
+  for (size_t i = last > kFadeSamples ? last - kFadeSamples : 0; i < last; ++i) {
+    level = std::max(level, std::abs(static_cast<int>(samples[i])));
   }
-  return longest;
+  return level;
 }
 
-// A sound that clips on purpose says so in its name or its comment.
-bool IsDistortionSound(const FactorySound& sound, const SoundParameters& p) {
+// Each kit rendered once as the build renders it: one run over the kit in
+// list order (the noise goes on from sound to sound), so the samples measured
+// are the samples shipped.
+const std::vector<int16_t>& ShippedSamples(const FactorySound& sound) {
+  static std::map<std::string, std::map<std::string, std::vector<int16_t>>> kits;
+  auto kit = kits.find(sound.kit);
+  if (kit == kits.end()) {
+    testing::TempDir dir("boomforge-factory-");
+    const fs::path copy = dir.path() / sound.kit;
+    fs::copy(sound.path.parent_path(), copy);
+    SoundParameters p;
+    EnvelopeTable envelopes;
+    SetStartupEnvelopes(envelopes);
+    EngineState state;
+    GenerateKitWavs(copy, p, envelopes, state, {}, true);
+    std::map<std::string, std::vector<int16_t>> wavs;
+    for (const auto& entry : fs::directory_iterator(copy)) {
+      if (entry.path().extension() == ".wav") {
+        wavs[entry.path().stem().string()] = WavSamples(ReadBytes(entry.path()));
+      }
+    }
+    kit = kits.emplace(sound.kit, std::move(wavs)).first;
+  }
+  static const std::vector<int16_t> none;
+  const auto wav = kit->second.find(sound.name);
+  return wav == kit->second.end() ? none : wav->second;
+}
+
+bool NameSays(const FactorySound& sound, std::initializer_list<const char*> words) {
   const std::string name = Lower(sound.name);
-  const std::string comment = Lower(p.comment);
-  return name.find("dist") != std::string::npos || comment.find("distort") != std::string::npos;
+  return std::any_of(words.begin(), words.end(),
+                     [&name](const char* w) { return name.find(w) != std::string::npos; });
 }
 
 class FactorySoundTest : public ::testing::TestWithParam<FactorySound> {
  protected:
   void SetUp() override { SetStartupEnvelopes(envelopes_); }
 
-  fs::path TempWav() const {
-    return fs::temp_directory_path() /
-           ("boomforge_factory_" + GetParam().kit + "_" + GetParam().name + ".wav");
-  }
+  // A directory of this run's own: test programs of other builds may run the
+  // same case at the same time.
+  fs::path TempWav() const { return dir_.path() / (GetParam().name + ".wav"); }
 
+  testing::TempDir dir_{"boomforge-factory-"};
   SoundParameters params_;
   EnvelopeTable envelopes_;
   EngineState state_;
@@ -150,17 +190,35 @@ TEST_P(FactorySoundTest, RendersAnAudibleUnclippedSound) {
   const fs::path wav = TempWav();
   const RenderResult result = RenderSound(params_, envelopes_, state_, wav.string());
   const std::string bytes = ReadBytes(wav);
-  std::error_code ignored;
-  fs::remove(wav, ignored);
   ASSERT_TRUE(result.ok) << result.message << " " << result.reason;
   ASSERT_GT(bytes.size(), kWavHeaderBytes);
+  EXPECT_GE(Peak(WavSamples(bytes)), kSilentPeak) << "silent";
+}
 
-  const std::vector<int16_t> samples = WavSamples(bytes);
-  EXPECT_GE(Peak(samples), kSilentPeak) << "silent";
-  EXPECT_LE(static_cast<double>(samples.size()) / 44100.0, kLongestSoundSeconds);
-  if (!IsDistortionSound(sound, params_)) {
-    EXPECT_LE(LongestClippedRun(samples), kLongestClippedRun)
-        << "clips without saying it is a distortion sound";
+TEST_P(FactorySoundTest, IsUsableAsShipped) {
+  const FactorySound& sound = GetParam();
+  const std::vector<int16_t>& samples = ShippedSamples(sound);
+  ASSERT_GT(samples.size(), kTailSamples) << "no WAV rendered";
+  const test::SoundMeasures m = test::Measure(samples);
+
+  EXPECT_GE(m.peak, kSilentPeak) << "silent";
+  EXPECT_LT(m.peak, kClipLevel) << "clipped";
+  EXPECT_LT(m.truePeak, test::kFullScale) << "over 0 dBFS between the samples";
+  EXPECT_LT(std::abs(m.dcPercent), kLargestDcPercent) << "DC offset";
+  EXPECT_LE(static_cast<double>(samples.size()) / test::kRate, kLongestSoundSeconds);
+  EXPECT_LE(m.endPeak, kSilence) << "does not end at silence";
+  EXPECT_LE(LevelBeforeTheEnd(samples), kLoudTail) << "stops with a click";
+
+  if (NameSays(sound, {"kick"})) {
+    EXPECT_GE(test::ShareBetween(m, 0, 200), 0.7) << "a kick lives below 200 Hz";
+  }
+  if (NameSays(sound, {"hat"})) {
+    EXPECT_GE(test::ShareBetween(m, 5000, 12000), 0.5) << "a hat lives between 5 and 12 kHz";
+    EXPECT_LE(test::ShareBetween(m, 16000, 22050), 0.2) << "a hat is not mostly air";
+  }
+  if (NameSays(sound, {"cymbal", "crash", "ride"})) {
+    EXPECT_GE(test::ShareBetween(m, 2000, 16000), 0.6) << "a cymbal lives between 2 and 16 kHz";
+    EXPECT_LE(test::ShareBetween(m, 16000, 22050), 0.25) << "a cymbal is not mostly air";
   }
 }
 
@@ -208,7 +266,7 @@ TEST_P(FactoryKitTest, HoldsTenToSixteenSoundsWithShortLowerCaseNames) {
   }
   EXPECT_GE(sounds, kMinSoundsPerKit) << kit;
   EXPECT_LE(sounds, kMaxSoundsPerKit) << kit;
-  EXPECT_GE(FactoryKits().size(), 3u) << "the program ships with at least three kits";
+  EXPECT_GE(FactoryKits().size(), 5u) << "the program ships with five kits";
 }
 
 std::string KitCaseName(const ::testing::TestParamInfo<fs::path>& param) {
@@ -216,6 +274,27 @@ std::string KitCaseName(const ::testing::TestParamInfo<fs::path>& param) {
 }
 
 INSTANTIATE_TEST_SUITE_P(factory, FactoryKitTest, ::testing::ValuesIn(FactoryKits()), KitCaseName);
+
+// A distorted variant is as loud as the sound it distorts, so that choosing
+// it changes the colour, not the level.
+struct Variant {
+  const char* kit;
+  const char* clean;
+  const char* distorted;
+};
+
+TEST(FactoryVariantTest, DistortedVariantsAreLevelMatchedToTheirCleanSounds) {
+  for (const Variant& v : {Variant{"punch", "kick", "kickdist"}, Variant{"punch", "snare", "snrdist"},
+                           Variant{"punch", "snare", "crush"}, Variant{"booms", "booma0", "boomdist"}}) {
+    const fs::path kit = FactoryKitsDir() / v.kit;
+    const auto clean = ShippedSamples({v.kit, v.clean, kit / (std::string(v.clean) + ".bf")});
+    const auto distorted = ShippedSamples({v.kit, v.distorted, kit / (std::string(v.distorted) + ".bf")});
+    ASSERT_FALSE(clean.empty()) << v.clean;
+    ASSERT_FALSE(distorted.empty()) << v.distorted;
+    EXPECT_NEAR(test::Measure(distorted).rmsDb, test::Measure(clean).rmsDb, kLevelMatchDb)
+        << v.kit << "/" << v.distorted << " against " << v.clean;
+  }
+}
 
 }  // namespace
 }  // namespace boomforge

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Hand clap: noise and a 1150 Hz noise band with a four-peak envelope and a short tail
+Comment=Hand clap: noise and an 1150 Hz band, four peaks
 Tuning=0.00
 Stretch=100.0
 Filter=0

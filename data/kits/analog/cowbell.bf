@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Cowbell: two square overtones at 540 and 800 Hz, softened by the overtones-only filter
+Comment=Cowbell: square overtones at 540 and 800 Hz
 Tuning=0.00
 Stretch=100.0
 Filter=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Ride cymbal: metallic ring modulation, bright noise and a 9 kHz band, high-passed, about two seconds
+Comment=Ride cymbal: ring-modulated squares, noise, 9 kHz band
 Tuning=0.00
 Stretch=100.0
 Filter=1
@@ -16,8 +16,8 @@ Phase=0
 Envelope=0,100 3500,20 8750,0 
 [Noise]
 On=1
-Level=80
-Slope=70
+Level=70
+Slope=0
 Envelope=0,100 3000,55 20000,25 70000,0 
 [Overtones]
 On=1

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Open hi-hat: the closed hat with a longer ring
+Comment=Open hat: the closed hat left to ring
 Tuning=0.00
 Stretch=100.0
 Filter=1
@@ -15,7 +15,7 @@ Droop=0
 Phase=0
 Envelope=0,100 3500,20 8750,0 
 [Noise]
-On=1
+On=0
 Level=95
 Slope=80
 Envelope=0,100 2000,55 9000,20 20000,0 
@@ -34,17 +34,17 @@ Param=100
 Envelope1=0,100 2000,50 9000,15 18000,0 
 Envelope2=0,100 18000,100 20000,0 
 [NoiseBand]
-On=0
-Level=128
-F=630
-dF=50
-Envelope=0,100 1500,20 3750,0 
+On=1
+Level=100
+F=7000
+dF=70
+Envelope=0,100 2000,55 9000,20 20000,0 
 [NoiseBand2]
-On=0
-Level=128
-F=3150
-dF=50
-Envelope=0,100 1000,20 2500,0 
+On=1
+Level=95
+F=10000
+dF=60
+Envelope=0,100 2000,55 9000,20 20000,0 
 [Distortion]
 On=0
 Clipping=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Bass drum: a 165 Hz thump falling to 52 Hz with a quick droop, soft noise click on top
+Comment=Kick: a 165 Hz thump falling to 52 Hz, soft click
 Tuning=0.00
 Stretch=100.0
 Filter=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Long, deep bass drum: 130 Hz down to 45 Hz, starting at 90 degrees for a hard click
+Comment=Long deep kick: 130 to 45 Hz, hard click at 90 degrees
 Tuning=0.00
 Stretch=100.0
 Filter=0
@@ -8,7 +8,7 @@ HighPass=0
 FilterEnv=0,100 442000,100 442000,0 
 [Tone]
 On=1
-Level=172
+Level=160
 F1=130
 F2=45
 Droop=40

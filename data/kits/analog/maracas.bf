@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Maracas: very bright noise with a soft attack, high-passed
+Comment=Maracas: noise bands at 6.5 and 9.5 kHz, soft attack
 Tuning=0.00
 Stretch=100.0
 Filter=1
@@ -15,7 +15,7 @@ Droop=0
 Phase=0
 Envelope=0,100 3500,20 8750,0 
 [Noise]
-On=1
+On=0
 Level=80
 Slope=100
 Envelope=0,40 400,100 1300,30 3500,0 
@@ -34,17 +34,17 @@ Param=50
 Envelope1=0,100 2500,20 6250,0 
 Envelope2=0,100 2000,20 5000,0 
 [NoiseBand]
-On=0
-Level=128
-F=630
-dF=50
-Envelope=0,100 1500,20 3750,0 
+On=1
+Level=100
+F=6500
+dF=90
+Envelope=0,40 400,100 1300,30 3500,0 
 [NoiseBand2]
-On=0
-Level=128
-F=3150
-dF=50
-Envelope=0,100 1000,20 2500,0 
+On=1
+Level=95
+F=9500
+dF=80
+Envelope=0,40 400,100 1300,30 3500,0 
 [Distortion]
 On=0
 Clipping=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Rim shot: two short overtones (520 Hz sine, 1720 Hz triangle) added, plus a noise tick
+Comment=Rim shot: 520 Hz sine, 1720 Hz triangle, tick
 Tuning=0.00
 Stretch=100.0
 Filter=0

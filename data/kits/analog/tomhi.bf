@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=High tom: 235 Hz sliding down to 170 Hz with a slow droop and a dark noise attack
+Comment=High tom: 235 Hz sliding down to 170 Hz
 Tuning=0.00
 Stretch=100.0
 Filter=0

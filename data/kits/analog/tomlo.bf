@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Low tom: 125 Hz sliding down to 88 Hz with a slow droop and a dark noise attack
+Comment=Low tom: 125 Hz sliding down to 88 Hz
 Tuning=0.00
 Stretch=100.0
 Filter=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Mid tom: 170 Hz sliding down to 122 Hz with a slow droop and a dark noise attack
+Comment=Mid tom: 170 Hz sliding down to 122 Hz
 Tuning=0.00
 Stretch=100.0
 Filter=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Agogo bell: an FM bell on A4 with the modulator on E5 thirty cents sharp
+Comment=Agogo bell: FM bell on A4, modulator on E5 +30 cents
 Tuning=0.00
 Stretch=100.0
 Filter=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=High conga: a drooping 420 Hz tone with a tracking overtone for the slap
+Comment=High conga: a drooping 420 Hz tone, tracking slap
 Tuning=0.00
 Stretch=100.0
 Filter=0

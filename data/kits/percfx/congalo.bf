@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Low conga: the high conga tuned five semitones down
+Comment=Low conga: the high conga five semitones down
 Tuning=-5.00
 Stretch=100.0
 Filter=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Glitch: a falling tone and ring-modulated overtones through distortion at 4 bit and 2 kHz
+Comment=Glitch: tone and ring-modulated waves, 8 bit, 2 kHz
 Tuning=0.00
 Stretch=100.0
 Filter=0
@@ -13,7 +13,7 @@ F1=1200
 F2=300
 Droop=0
 Phase=0
-Envelope=0,100 3000,80 6000,0 
+Envelope=0,100 3000,80 4500,15 8000,0 
 [Noise]
 On=0
 Level=128
@@ -23,7 +23,7 @@ Envelope=0,100 1000,10 3000,0
 On=1
 Level=120
 F1=333
-Wave1=3
+Wave1=2
 Track1=0
 F2=777
 Wave2=4
@@ -31,7 +31,7 @@ Track2=0
 Filter=0
 Method=2
 Param=70
-Envelope1=0,100 3000,80 6000,0 
+Envelope1=0,100 3000,80 4500,15 8000,0 
 Envelope2=0,100 6000,100 6001,0 
 [NoiseBand]
 On=0
@@ -48,5 +48,5 @@ Envelope=0,100 1000,20 2500,0
 [Distortion]
 On=1
 Clipping=6
-Bits=6
+Bits=4
 Rate=6

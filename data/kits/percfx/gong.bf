@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Gong: an FM pair on 220 and 311 Hz, time-stretched to 200 percent
+Comment=Gong: an FM pair on 220 and 311 Hz, stretched 200 %
 Tuning=0.00
 Stretch=200.0
 Filter=0

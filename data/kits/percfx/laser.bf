@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Laser: a falling tone with a tracking FM pair, square modulator
+Comment=Laser: a falling tone with a tracking FM pair
 Tuning=0.00
 Stretch=100.0
 Filter=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Metal hit: a triangle ring-modulated by a square, with a narrow noise band
+Comment=Metal hit: a triangle ring-modulated by a square
 Tuning=0.00
 Stretch=100.0
 Filter=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Pluck: saw on G3 and rectified sine on G4, through the overtones-only low-pass closing
+Comment=Pluck: saw on G3 and triangle on G4, low-pass closing
 Tuning=0.00
 Stretch=100.0
 Filter=0
@@ -26,7 +26,7 @@ F1=G3
 Wave1=3
 Track1=0
 F2=G4
-Wave2=1
+Wave2=2
 Track2=0
 Filter=1
 Method=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Rumble: dark pink noise over a low 70 Hz tone sinking to 35 Hz, like distant thunder
+Comment=Rumble: dark noise over a tone sinking to 35 Hz
 Tuning=0.00
 Stretch=100.0
 Filter=0

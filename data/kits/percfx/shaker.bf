@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Shaker: bright noise and an 8 kHz band that swell and fade, high-passed
+Comment=Shaker: noise and an 8 kHz band that swell and fade
 Tuning=0.00
 Stretch=100.0
 Filter=1
@@ -16,8 +16,8 @@ Phase=0
 Envelope=0,100 3500,20 8750,0 
 [Noise]
 On=1
-Level=70
-Slope=80
+Level=80
+Slope=0
 Envelope=0,30 800,100 2000,40 5000,0 
 [Overtones]
 On=0

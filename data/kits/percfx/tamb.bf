@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Tambourine: jingles of ring-modulated squares over two high noise bands, shaken twice
+Comment=Tambourine: ring-modulated jingles, high bands
 Tuning=0.00
 Stretch=100.0
 Filter=1

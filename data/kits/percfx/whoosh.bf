@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Whoosh: white noise swelling up while the master low-pass opens, like a reversed cymbal
+Comment=Whoosh: noise swelling as the low-pass opens
 Tuning=0.00
 Stretch=100.0
 Filter=1

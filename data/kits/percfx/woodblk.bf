@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Wood block: a hollow 1050 Hz knock with a narrow noise band
+Comment=Wood block: a hollow 1050 Hz knock
 Tuning=0.00
 Stretch=100.0
 Filter=0

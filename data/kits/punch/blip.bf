@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Blip: a short electronic tom at 880 Hz falling to 660 Hz
+Comment=Blip: a short electronic tom, 880 to 660 Hz
 Tuning=0.00
 Stretch=100.0
 Filter=0

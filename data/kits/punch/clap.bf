@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Tight clap: noise and a 1.5 kHz band with a multi-peak envelope, thinned by the high-pass
+Comment=Tight clap: noise and a 1.5 kHz band, many peaks
 Tuning=0.00
 Stretch=100.0
 Filter=1
@@ -16,7 +16,7 @@ Phase=0
 Envelope=0,100 3500,20 8750,0 
 [Noise]
 On=1
-Level=110
+Level=104
 Slope=30
 Envelope=0,100 250,10 380,100 630,10 760,100 1010,10 1140,100 2000,40 5000,12 10000,0 
 [Overtones]
@@ -35,7 +35,7 @@ Envelope1=0,100 2500,20 6250,0
 Envelope2=0,100 2000,20 5000,0 
 [NoiseBand]
 On=1
-Level=115
+Level=110
 F=1500
 dF=70
 Envelope=0,100 250,10 380,100 630,10 760,100 1010,10 1140,100 2400,35 9000,0 

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Crash cymbal: wide noise bands at 6 and 11 kHz with ring-modulated overtones, high-passed
+Comment=Crash: 6 and 11 kHz bands and ring-modulated waves
 Tuning=0.00
 Stretch=100.0
 Filter=1

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Bit-crushed snare: the punch snare through distortion at 6 bit and 5 kHz
+Comment=Crushed snare: the snare at 8 bit and 5 kHz
 Tuning=0.00
 Stretch=100.0
 Filter=0
@@ -8,17 +8,17 @@ HighPass=0
 FilterEnv=0,100 442000,100 442000,0 
 [Tone]
 On=1
-Level=150
+Level=122
 F1=205
 F2=180
 Droop=30
 Phase=0
 Envelope=0,100 1000,60 4000,20 8000,0 
 [Noise]
-On=0
-Level=128
-Slope=0
-Envelope=0,100 1000,10 3000,0 
+On=1
+Level=73
+Slope=40
+Envelope=0,100 400,0 
 [Overtones]
 On=0
 Level=128
@@ -35,18 +35,18 @@ Envelope1=0,100 2500,20 6250,0
 Envelope2=0,100 2000,20 5000,0 
 [NoiseBand]
 On=1
-Level=130
+Level=113
 F=4200
 dF=75
 Envelope=0,100 1500,50 6000,20 11000,0 
 [NoiseBand2]
-On=0
-Level=128
-F=3150
-dF=50
-Envelope=0,100 1000,20 2500,0 
+On=1
+Level=96
+F=7500
+dF=60
+Envelope=0,100 1000,40 4000,15 8000,0 
 [Distortion]
 On=1
 Clipping=0
-Bits=5
+Bits=4
 Rate=3

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Closed hat: noise bands at 8.5 and 12 kHz with bright noise, high-passed, very short
+Comment=Closed hat: 8.5 and 12 kHz bands, very short
 Tuning=0.00
 Stretch=100.0
 Filter=1

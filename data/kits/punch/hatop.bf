@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Open hat: the closed hat left to ring for a third of a second
+Comment=Open hat: the closed hat left to ring
 Tuning=0.00
 Stretch=100.0
 Filter=1

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Punchy kick: 210 Hz to 55 Hz with a fast droop, noise and band click for attack
+Comment=Punchy kick: 380 Hz snapping down to 52 Hz, sharp click
 Tuning=0.00
 Stretch=100.0
 Filter=0
@@ -8,17 +8,17 @@ HighPass=0
 FilterEnv=0,100 442000,100 442000,0 
 [Tone]
 On=1
-Level=160
-F1=210
-F2=55
-Droop=45
-Phase=90
-Envelope=0,100 1200,90 5000,60 12000,25 19000,0 
+Level=150
+F1=380
+F2=52
+Droop=70
+Phase=0
+Envelope=0,100 700,95 3500,55 9000,20 15000,0 
 [Noise]
 On=1
-Level=55
-Slope=50
-Envelope=0,100 250,0 
+Level=45
+Slope=100
+Envelope=0,100 150,0 
 [Overtones]
 On=0
 Level=128
@@ -35,10 +35,10 @@ Envelope1=0,100 2500,20 6250,0
 Envelope2=0,100 2000,20 5000,0 
 [NoiseBand]
 On=1
-Level=60
-F=3000
-dF=80
-Envelope=0,100 400,0 
+Level=75
+F=4000
+dF=90
+Envelope=0,100 350,0 
 [NoiseBand2]
 On=0
 Level=128

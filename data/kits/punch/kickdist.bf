@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Distorted kick: driven 14 dB into the clipper for a square, aggressive thump
+Comment=Distorted kick: the punchy kick driven 14 dB
 Tuning=0.00
 Stretch=100.0
 Filter=0
@@ -8,17 +8,17 @@ HighPass=0
 FilterEnv=0,100 442000,100 442000,0 
 [Tone]
 On=1
-Level=170
-F1=180
-F2=50
-Droop=40
+Level=101
+F1=380
+F2=52
+Droop=70
 Phase=0
-Envelope=0,100 3000,80 10000,40 20000,0 
+Envelope=0,100 700,95 3500,55 9000,20 15000,0 
 [Noise]
-On=0
-Level=128
-Slope=0
-Envelope=0,100 1000,10 3000,0 
+On=1
+Level=30
+Slope=100
+Envelope=0,100 150,0 
 [Overtones]
 On=0
 Level=128
@@ -34,11 +34,11 @@ Param=50
 Envelope1=0,100 2500,20 6250,0 
 Envelope2=0,100 2000,20 5000,0 
 [NoiseBand]
-On=0
-Level=128
-F=630
-dF=50
-Envelope=0,100 1500,20 3750,0 
+On=1
+Level=50
+F=4000
+dF=90
+Envelope=0,100 350,0 
 [NoiseBand2]
 On=0
 Level=128

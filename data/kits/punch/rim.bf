@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Rim shot: a 1750 Hz ping over a 500 Hz overtone and a noise tick
+Comment=Rim shot: a 1750 Hz ping over a 500 Hz overtone
 Tuning=0.00
 Stretch=100.0
 Filter=0
@@ -8,7 +8,7 @@ HighPass=0
 FilterEnv=0,100 442000,100 442000,0 
 [Tone]
 On=1
-Level=140
+Level=128
 F1=1750
 F2=1650
 Droop=0
@@ -16,12 +16,12 @@ Phase=0
 Envelope=0,100 150,50 800,0 
 [Noise]
 On=1
-Level=60
+Level=55
 Slope=50
 Envelope=0,100 150,0 
 [Overtones]
 On=1
-Level=120
+Level=110
 F1=500
 Wave1=0
 Track1=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Electronic tom: a falling tone with a frequency-modulated overtone pair tracking it
+Comment=Electronic tom: a falling tone with a tracking FM pair
 Tuning=0.00
 Stretch=100.0
 Filter=0

@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Low electronic tom: the FM tom tuned down five semitones
+Comment=Low electronic tom: the FM tom five semitones down
 Tuning=-5.00
 Stretch=100.0
 Filter=0

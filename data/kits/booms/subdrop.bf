@@ -1,6 +1,6 @@
 [General]
 Version=Boomforge v1.0
-Comment=Deep sub boom: 95 Hz gliding slowly to 42 Hz, almost a second long
+Comment=Sub drop: C2 diving to C0 over a second and a half
 Tuning=0.00
 Stretch=100.0
 Filter=0
@@ -8,12 +8,12 @@ HighPass=0
 FilterEnv=0,100 442000,100 442000,0 
 [Tone]
 On=1
-Level=175
-F1=95
-F2=42
-Droop=25
+Level=165
+F1=C2
+F2=C0
+Droop=85
 Phase=0
-Envelope=0,100 10000,70 26000,30 38000,0 
+Envelope=0,100 3000,95 40000,70 66000,30 90000,0 
 [Noise]
 On=0
 Level=128

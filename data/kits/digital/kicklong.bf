@@ -1,0 +1,52 @@
+[General]
+Version=Boomforge v1.0
+Comment=Long kick: 200 Hz down to 45 Hz, long decay
+Tuning=0.00
+Stretch=100.0
+Filter=0
+HighPass=0
+FilterEnv=0,100 442000,100 442000,0 
+[Tone]
+On=1
+Level=150
+F1=200
+F2=45
+Droop=50
+Phase=0
+Envelope=0,100 2000,90 10000,60 26000,25 40000,0 
+[Noise]
+On=1
+Level=45
+Slope=60
+Envelope=0,100 200,0 
+[Overtones]
+On=0
+Level=128
+F1=200
+Wave1=0
+Track1=0
+F2=125
+Wave2=0
+Track2=0
+Filter=0
+Method=0
+Param=50
+Envelope1=0,100 2500,20 6250,0 
+Envelope2=0,100 2000,20 5000,0 
+[NoiseBand]
+On=1
+Level=60
+F=3000
+dF=80
+Envelope=0,100 300,0 
+[NoiseBand2]
+On=0
+Level=128
+F=3150
+dF=50
+Envelope=0,100 1000,20 2500,0 
+[Distortion]
+On=0
+Clipping=0
+Bits=0
+Rate=0
