@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -560,11 +561,13 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QWidget*>(watched)->window() == this) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (FunctionKey(key->key(), key->modifiers())) return true;
+    // The keypad's Enter is Enter too.
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-        key->modifiers() == Qt::NoModifier) {
-      // Enter presses the focused button, else the default button.
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      // Enter presses the focused command button, else the default button.
       auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-      QPushButton* target = focused && focused->window() == this ? focused : butPlay;
+      const bool seen = focused && focused->window() == this && focused != nothing;
+      QPushButton* target = seen ? focused : butPlay;
       if (target->isEnabled()) target->click();
       return true;
     }
@@ -593,7 +596,10 @@ bool MainForm::RenderIfChanged() {
   if (program_.engine.WavUpToDate) return true;
   rendering_ = true;
   changedDuringRender_ = false;
+  const QPointer<QWidget> focused = QApplication::focusWidget();
   SetPlayEnabled();
+  // Disabling Play moves the focus on; it comes back unless the user moved it meanwhile.
+  const QPointer<QWidget> movedTo = QApplication::focusWidget();
   const QString caption = windowTitle();
   RenderHooks hooks;
   hooks.progress = [this](const std::string& text) { setWindowTitle(Utf8(text)); };
@@ -607,6 +613,9 @@ bool MainForm::RenderIfChanged() {
   // An edit made while the render ran is not in the file.
   if (changedDuringRender_) program_.engine.WavUpToDate = false;
   SetPlayEnabled();
+  if (focused && focused != movedTo && QApplication::focusWidget() == movedTo &&
+      focused->isEnabled())
+    focused->setFocus(Qt::OtherFocusReason);
   if (!result.prepared && showMessage) showMessage(Utf8(result.message));
   return result.ok && !changedDuringRender_;
 }

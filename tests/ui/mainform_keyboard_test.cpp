@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "tests/test_files.h"
+#include "tests/ui/qt_app.h"
+#include "ui/envelope_editor.h"
+#include "ui/mainform.h"
+
+namespace boomforge {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr const char* kSound =
+    "[General]\nVersion=Boomforge v1.0\n[Tone]\nOn=1\nEnvelope=0,100 2000,0\n[Noise]\nOn=0\n";
+
+// Counts what reaches the sound device instead of playing it.
+class KeyboardForm : public MainForm {
+ public:
+  using MainForm::MainForm;
+  int plays = 0;
+  std::vector<std::string> played;
+
+ protected:
+  bool PlayWav(const fs::path& wav) override {
+    ++plays;
+    played.push_back(wav.filename().string());
+    return true;
+  }
+  void StopSound() override {}
+};
+
+// The window on the (offscreen) screen and active, so that focus moves as it does for a user.
+class MainFormKeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("BOOMFORGE_COLOURS", "16777216", 1);
+    fs::create_directories(home_.path() / "rock");
+    WriteFile(home_.path() / "rock" / "kick.bf", kSound);
+    WriteFile(home_.path() / "rock" / "kick.wav", "RIFF");
+    WriteFile(home_.path() / "rock" / "snare.bf", kSound);
+    program_.programDir = home_.path();
+    form_ = std::make_unique<KeyboardForm>(program_);
+    form_->StartUp("");
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+
+  static QWidget* Focused() { return QApplication::focusWidget(); }
+  static std::string FocusedName() {
+    return Focused() ? Focused()->objectName().toStdString() : std::string("(none)");
+  }
+  // A key as the user types it: to whatever has the focus, else to the window.
+  void Type(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = Focused() ? Focused() : form_.get();
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  }
+
+  TempDir home_;
+  Program program_;
+  std::unique_ptr<KeyboardForm> form_;
+};
+
+TEST_F(MainFormKeyboardTest, EnterAndSpaceStillPlayAfterARenderStartedFromPlay) {
+  ASSERT_EQ(Focused(), form_->butPlay);
+  Type(Qt::Key_Return);  // renders: Play is disabled meanwhile
+  EXPECT_EQ(form_->plays, 1);
+  EXPECT_EQ(FocusedName(), "butPlay");
+
+  // A click in the envelope view changes the sound and takes no focus.
+  QTest::mouseClick(form_->editor().envbox, Qt::LeftButton, {}, QPoint(150, 60));
+  EXPECT_FALSE(program_.engine.WavUpToDate);
+  EXPECT_EQ(FocusedName(), "butPlay");
+  Type(Qt::Key_Return);
+  EXPECT_EQ(form_->plays, 2);
+  EXPECT_TRUE(program_.engine.WavUpToDate);
+  EXPECT_EQ(FocusedName(), "butPlay");
+  Type(Qt::Key_Space);
+  EXPECT_EQ(form_->plays, 3);
+  Type(Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(form_->plays, 4);
+
+  // Tab goes on to the unseen button, where Enter still plays and Space does nothing.
+  Type(Qt::Key_Tab);
+  EXPECT_EQ(FocusedName(), "nothing");
+  Type(Qt::Key_Space);
+  EXPECT_EQ(form_->plays, 4);
+  Type(Qt::Key_Return);
+  EXPECT_EQ(form_->plays, 5);
+  EXPECT_TRUE(form_->isVisible());
+}
+
+TEST_F(MainFormKeyboardTest, EnterAndKeypadEnterPressPlayFromEveryControlButACommandButton) {
+  std::vector<std::string> visited;
+  for (int stop = 0; stop < 60; ++stop) {
+    Type(Qt::Key_Tab);
+    const std::string name = FocusedName();
+    if (name == "butPlay") break;
+    visited.push_back(name);
+    if (name == "butExit" || name == "butHelp") continue;  // Enter presses them
+    SCOPED_TRACE(name);
+    for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::KeypadModifier}) {
+      const int before = form_->plays;
+      Type(modifiers == Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return, modifiers);
+      EXPECT_EQ(form_->plays, before + 1);
+      EXPECT_EQ(FocusedName(), name);  // the focus stays where the user put it
+    }
+  }
+  // Every kind of control took its turn: buttons, lists, boxes, bars, texts.
+  for (const char* name : {"nothing", "kitList", "fileList", "chkOn(0)", "sliLev(0)", "txtTF1",
+                           "comOW1", "comment", "chkHPF"})
+    EXPECT_NE(std::find(visited.begin(), visited.end(), name), visited.end()) << name;
+}
+
+TEST_F(MainFormKeyboardTest, EnterWithTheFocusNowherePressesPlay) {
+  form_->butPlay->clearFocus();
+  ASSERT_EQ(Focused(), nullptr);
+  Type(Qt::Key_Return);
+  EXPECT_EQ(form_->plays, 1);
+}
+
+}  // namespace
+}  // namespace boomforge
