@@ -500,6 +500,8 @@ void MainForm::FillFileList() {
   if (!kitDir) return;
   entries_ = ListKitEntries(*kitDir);
   for (const KitEntry& entry : entries_) fileList->addItem(Utf8(entry.display));
+  // Set by the list itself, the current entry stays none when the list gets the focus.
+  fileList->setCurrentIndex(QModelIndex());
 }
 
 void MainForm::KitChosen(int) {

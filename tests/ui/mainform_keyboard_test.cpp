@@ -123,6 +123,29 @@ TEST_F(MainFormKeyboardTest, EnterAndKeypadEnterPressPlayFromEveryControlButACom
   for (const char* name : {"nothing", "kitList", "fileList", "chkOn(0)", "sliLev(0)", "txtTF1",
                            "comOW1", "comment", "chkHPF"})
     EXPECT_NE(std::find(visited.begin(), visited.end(), name), visited.end()) << name;
+  // Tabbing into the list chose no entry; Enter there played the sound.
+  EXPECT_EQ(form_->fileList->currentRow(), -1);
+  for (const std::string& wav : form_->played) EXPECT_EQ(wav, "BoomFrg~.tmp");
+}
+
+TEST_F(MainFormKeyboardTest, OnlyAClickADoubleClickOrAFunctionKeyChoosesASound) {
+  form_->fileList->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(form_->fileList->currentRow(), -1);
+  EXPECT_EQ(form_->plays, 0);
+  const QRect first = form_->fileList->visualItemRect(form_->fileList->item(0));
+  QTest::mouseClick(form_->fileList->viewport(), Qt::LeftButton, {}, first.center());
+  EXPECT_EQ(form_->played, (std::vector<std::string>{"kick.wav"}));
+  QTest::mouseDClick(form_->fileList->viewport(), Qt::LeftButton, {}, first.center());
+  EXPECT_GE(form_->plays, 2);
+  const int plays = form_->plays;
+  Type(Qt::Key_F1);
+  EXPECT_EQ(form_->plays, plays + 1);
+  // After a refill the list chooses nothing by itself either.
+  form_->FillFileList();
+  Type(Qt::Key_Tab);
+  Type(Qt::Key_Backtab);
+  EXPECT_EQ(FocusedName(), "fileList");
+  EXPECT_EQ(form_->plays, plays + 1);
 }
 
 TEST_F(MainFormKeyboardTest, EnterWithTheFocusNowherePressesPlay) {
