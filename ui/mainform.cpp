@@ -656,6 +656,8 @@ void MainForm::SaveClicked() {
                                            program_.envelopes, program_.TempWavPath, hooks);
   if (result.outcome == SaveOutcome::kRefused || result.outcome == SaveOutcome::kFailed)
     warning->show();
+  // The caption names the file the sound was last loaded from or saved to.
+  if (!result.soundFile.empty()) setWindowTitle(Utf8(LoadedCaption(result.soundFile.string())));
   FillFileList();
 }
 
