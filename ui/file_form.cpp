@@ -53,6 +53,8 @@ FileForm::FileForm(QWidget* mainform) : QDialog(mainform) {
 
   // Nothing reaches txt but typed name characters: no paste by menu, mouse or drop.
   txt->setContextMenuPolicy(Qt::NoContextMenu);
+  // The box holds no more than is saved, so what the user sees is the name.
+  txt->setMaxLength(kNameLength);
   txt->setAcceptDrops(false);
   txt->installEventFilter(this);
 

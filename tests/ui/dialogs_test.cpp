@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -94,6 +95,22 @@ TEST(FileForm, OkGivesTheFirstEightCharactersAndCancelGivesNothing) {
     EXPECT_EQ(form.SaveAsName().toStdString(), c.result);
     EXPECT_EQ(form.result(), c.ok ? QDialog::Accepted : QDialog::Rejected);
   }
+}
+
+TEST(FileForm, TheBoxShowsExactlyTheNameThatIsSaved) {
+  FileForm form(nullptr);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClicks(form.txt, "My Kick 808 long!");
+  EXPECT_EQ(form.txt->text().toStdString(), "MyKick80");
+  QTest::keyClick(form.txt, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(form.SaveAsName().toStdString(), "MyKick80");
+
+  FileForm suggested(nullptr);
+  suggested.SetSuggestedName("Verylongname");
+  EXPECT_EQ(suggested.txt->text().toStdString(), "Verylong");
+  EXPECT_EQ(suggested.txt->selectedText().toStdString(), "Verylong");
 }
 
 TEST(FileForm, RunFileFormReturnsTheNameAndTakesTheCallersCaption) {
