@@ -77,7 +77,11 @@ bool AudioOutput::Play(const std::filesystem::path& wavFile) {
     return false;
   };
 
-  if (!OpenDevice()) return fail();
+  if (!OpenDevice()) {
+    fail();
+    lastError_ = "no audio device: " + lastError_;
+    return false;
+  }
 
   SDL_AudioSpec spec{};
   Uint8* raw = nullptr;

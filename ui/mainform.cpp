@@ -1,6 +1,7 @@
 #include "ui/mainform.h"
 
 #include <exception>
+#include <iostream>
 
 #include <QAction>
 #include <QApplication>
@@ -210,6 +211,7 @@ void MainForm::CreateControls() {
   fileList->setSortingEnabled(false);  // the kit lists its entries in the list's order
   fileList->setSelectionMode(QAbstractItemView::SingleSelection);
   comment->installEventFilter(this);
+  connect(comment, &QLineEdit::textChanged, this, &MainForm::ShowCommentTip);
   fileList->viewport()->installEventFilter(this);
 
   connect(butPlay, &QPushButton::clicked, this, &MainForm::PlayClicked);
@@ -341,6 +343,7 @@ void MainForm::ShowSound() {
     ShowControl(b);
     ControlChanged(b);
   }
+  ShowCommentTip();
 }
 
 void MainForm::ShowRewrittenTexts() {
@@ -461,7 +464,7 @@ void MainForm::StartUp(const std::string& commandLine) {
 
 bool MainForm::LoadSound(const std::string& path) {
   if (!LoadSoundFile(path, program_.sound, program_.envelopes)) {
-    warning->show();
+    ShowWarning();
     setWindowTitle(Utf8(kAppTitle));
     return false;
   }
@@ -533,7 +536,32 @@ void MainForm::EntryChosen(int row) {
   }
 }
 
-bool MainForm::PlayWav(const fs::path& wavFile) { return audio_->Play(wavFile); }
+bool MainForm::PlayWav(const fs::path& wavFile) {
+  if (audio_->Play(wavFile)) return true;
+  const std::string& why = audio_->LastError();
+  // Said once: every later play would fail the same way.
+  if (why.starts_with("no audio device") && !audioFailureSaid_) {
+    audioFailureSaid_ = true;
+    std::cerr << "boomforge: " << why << "\n";
+  }
+  return false;
+}
+
+std::string MainForm::PlayFailure() const { return audio_->LastError(); }
+
+void MainForm::ShowWarning(const std::string& why) {
+  warning->setToolTip(Utf8(why));
+  warning->show();
+}
+
+void MainForm::ShowCommentTip() {
+  // A comment cut by its box shows whole as a tooltip.
+  const QString text = comment->text();
+  const int room = comment->contentsRect().width() - 4;
+  const bool cut = comment->fontMetrics().horizontalAdvance(text) > room;
+  comment->setToolTip(cut ? "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>"
+                          : QString());
+}
 
 void MainForm::StopSound() { audio_->Stop(); }
 
@@ -625,7 +653,11 @@ bool MainForm::RenderIfChanged() {
 void MainForm::PlayClicked() {
   if (rendering_) return;
   warning->hide();
-  if (!RenderIfChanged() || !PlayWav(program_.TempWavPath)) warning->show();
+  if (!RenderIfChanged()) {
+    ShowWarning();
+  } else if (!PlayWav(program_.TempWavPath)) {
+    ShowWarning(PlayFailure());
+  }
 }
 
 void MainForm::LoadClicked() {
@@ -633,7 +665,7 @@ void MainForm::LoadClicked() {
   const auto kitDir = CurrentKitDir();
   if (rendering_ || !entry || entry->wavOnly) return;
   if (!kitDir || !IsPlainName(entry->soundFile)) {
-    warning->show();
+    ShowWarning();
     return;
   }
   // A refused file changed nothing, and its warning stays.
@@ -655,7 +687,7 @@ void MainForm::SaveClicked() {
   const SaveResult result = SaveSoundToKit(CurrentKitDir(), name, program_.sound,
                                            program_.envelopes, program_.TempWavPath, hooks);
   if (result.outcome == SaveOutcome::kRefused || result.outcome == SaveOutcome::kFailed)
-    warning->show();
+    ShowWarning();
   // The caption names the file the sound was last loaded from or saved to.
   if (!result.soundFile.empty()) setWindowTitle(Utf8(LoadedCaption(result.soundFile.string())));
   FillFileList();
@@ -678,7 +710,7 @@ void MainForm::DeleteFileChosen() {
   const auto kitDir = CurrentKitDir();
   // The files of the entry as they are on disk now.
   const auto entry = kitDir ? FindKitEntry(*kitDir, display) : std::nullopt;
-  if (!entry || !DeleteSoundFiles(*kitDir, *entry)) warning->show();
+  if (!entry || !DeleteSoundFiles(*kitDir, *entry)) ShowWarning();
   FillFileList();
 }
 
@@ -686,12 +718,12 @@ void MainForm::NewKitChosen() {
   const std::string name = AskName("", "New Kit");
   if (name.empty()) return;
   if (!IsPlainName(name)) {
-    warning->show();
+    ShowWarning();
     return;
   }
   // "Rock" beside "rock" would be a second kit of the same name.
   if (ResolveKit(program_.programDir, name) || !CreateKit(program_.programDir, name))
-    warning->show();
+    ShowWarning();
   kitList->addItem(Utf8(KitDisplayName(name)));
   kitList->setCurrentIndex(kitList->count() - 1);  // refills fileList
 }
@@ -699,7 +731,7 @@ void MainForm::NewKitChosen() {
 void MainForm::GenerateWavsChosen() {
   const auto kitDir = CurrentKitDir();
   if (!kitDir) {
-    warning->show();
+    ShowWarning();
     return;
   }
   if (!askQuestion("Generate all the WAV files for this kit?", kitList->currentText(),
@@ -730,11 +762,11 @@ void MainForm::RunGeneration(GenForm& form, const fs::path& kitDir) {
   };
   hooks.refused = [this, &failed](const fs::path&) {
     failed = true;
-    warning->show();
+    ShowWarning();
   };
   hooks.renderFailed = [this, &failed](const fs::path&, const RenderResult& result) {
     failed = true;
-    warning->show();
+    ShowWarning();
     if (!result.prepared && showMessage) showMessage(Utf8(result.message));
   };
   // The first pump of an entry comes right after its sound was loaded.
@@ -752,7 +784,7 @@ void MainForm::RunGeneration(GenForm& form, const fs::path& kitDir) {
   const GenerationSummary summary =
       GenerateKitWavs(kitDir, program_.sound, program_.envelopes, program_.engine, hooks);
   if (summary.soundEntries > 0) setWindowTitle("All WAVs generated!");
-  if (failed) warning->show();  // a later sound's display hid it
+  if (failed) ShowWarning();  // a later sound's display hid it
   form.hide();
   QApplication::processEvents();
   form.accept();
@@ -763,7 +795,7 @@ void MainForm::DeleteWavsChosen() {
                    QMessageBox::Question))
     return;
   const auto kitDir = CurrentKitDir();
-  if (!kitDir || !DeleteKitWavs(*kitDir, entries_)) warning->show();
+  if (!kitDir || !DeleteKitWavs(*kitDir, entries_)) ShowWarning();
 }
 
 }  // namespace boomforge

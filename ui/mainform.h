@@ -138,6 +138,8 @@ class MainForm : public QWidget {
   virtual bool PlayWav(const std::filesystem::path& wavFile);
   // Ends the sound that is playing.
   virtual void StopSound();
+  // Why the last PlayWav failed, "" when it is not known.
+  virtual std::string PlayFailure() const;
   // Generate WAVs is about to work on sound entry k of n.
   virtual void GenerationEntryStarted(GenForm& form, int k, int n, const std::string& wavName);
 
@@ -177,6 +179,9 @@ class MainForm : public QWidget {
   bool FunctionKey(int key, Qt::KeyboardModifiers modifiers);
   void FileListReleased(QPoint pointer);
   void SetPlayEnabled();
+  // Shows warning; why (if any) is its tooltip.
+  void ShowWarning(const std::string& why = {});
+  void ShowCommentTip();
   // Renders the sound into TempWavPath unless it holds it already; whether it does now.
   bool RenderIfChanged();
   void RunGeneration(GenForm& form, const std::filesystem::path& kitDir);
@@ -193,6 +198,7 @@ class MainForm : public QWidget {
   std::vector<KitEntry> entries_;
   QSize rememberedSize_;
   bool rendering_ = false;
+  bool audioFailureSaid_ = false;
   bool changedDuringRender_ = false;
   int rowBeforePress_ = -1;  // fileList's current row when the mouse went down
 };

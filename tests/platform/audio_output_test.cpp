@@ -108,6 +108,18 @@ TEST_F(AudioOutputTest, PlayReportsFilesThatCannotBePlayed) {
   EXPECT_TRUE(audio.LastError().empty());
 }
 
+TEST_F(AudioOutputTest, WithoutADevicePlaySaysWhatFailed) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  WriteWav(root_ / "ok.wav", Ramp(441), 44100, 1);
+  {
+    AudioOutput audio;
+    EXPECT_FALSE(audio.Play(root_ / "ok.wav"));
+    EXPECT_EQ(audio.LastError().rfind("no audio device: ", 0), 0u) << audio.LastError();
+    EXPECT_GT(audio.LastError().size(), std::string("no audio device: ").size());
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
 TEST_F(AudioOutputTest, StopAndANewPlayEndTheSoundThatIsPlaying) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   WriteWav(root_ / "long.wav", Ramp(44100 * 5), 44100, 1);

@@ -578,6 +578,46 @@ TEST_F(MainFormTest, EnterInATextBoxPressesPlayWhichRendersOnlyAfterAChange) {
   EXPECT_EQ(fs::file_size(program_.TempWavPath), 0u);
 }
 
+TEST_F(MainFormTest, WithoutAnAudioDevicePlaySaysOnceWhatFailed) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  Open();
+  ::testing::internal::CaptureStderr();
+  form_->butPlay->click();
+  form_->butPlay->click();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_FALSE(form_->warning->isHidden());
+  EXPECT_TRUE(form_->warning->toolTip().startsWith("no audio device: "))
+      << form_->warning->toolTip().toStdString();
+  EXPECT_EQ(said.rfind("boomforge: no audio device: ", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  // A warning for another reason carries no stale explanation.
+  form_->sliLev[0]->setValue(20);
+  program_.TempWavPath = (home_.path() / "no such dir" / "BoomFrg~.tmp").string();
+  form_->showMessage = [](const QString&) {};
+  form_->butPlay->click();
+  EXPECT_FALSE(form_->warning->isHidden());
+  EXPECT_TRUE(form_->warning->toolTip().isEmpty());
+}
+
+TEST_F(MainFormTest, ACommentCutByItsBoxShowsWholeAsATooltip) {
+  Open();
+  form_->comment->setText("short");
+  EXPECT_TRUE(form_->comment->toolTip().isEmpty());
+  const QString longText = QString("a <long> comment that runs far past the end of its box ").repeated(3);
+  form_->comment->setText(longText);
+  EXPECT_TRUE(form_->comment->toolTip().contains(longText.toHtmlEscaped()));
+  // A loaded comment too, also when it is set without a change signal.
+  const fs::path file = home_.path() / "rock" / "long.bf";
+  std::string text = kLoudSound;
+  text.replace(text.find("test sound"), 10, std::string(200, 'w'));
+  WriteFile(file, text);
+  form_->LoadSound(file.string());
+  EXPECT_TRUE(form_->comment->toolTip().contains(QString(200, 'w')));
+  form_->LoadSound((home_.path() / "rock" / "kick.bf").string());
+  EXPECT_TRUE(form_->comment->toolTip().isEmpty());
+}
+
 TEST_F(MainFormTest, CommentSelectsItsWholeTextOnFocus) {
   Open();
   form_->comment->setText("kick drum");
