@@ -19,6 +19,7 @@
 #include "model/sound_file.h"
 #include "model/sound_parameters.h"
 #include "synth/render.h"
+#include "tests/test_files.h"
 
 namespace boomforge {
 namespace {
@@ -78,11 +79,6 @@ std::vector<FactorySound> FactorySounds() {
   return sounds;
 }
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<int16_t> WavSamples(const std::string& bytes) {
   std::vector<int16_t> samples;
   for (size_t i = kWavHeaderBytes; i + 1 < bytes.size(); i += 2) {
@@ -120,11 +116,9 @@ class FactorySoundTest : public ::testing::TestWithParam<FactorySound> {
  protected:
   void SetUp() override { SetStartupEnvelopes(envelopes_); }
 
-  fs::path TempWav() const {
-    return fs::temp_directory_path() /
-           ("boomforge_factory_" + GetParam().kit + "_" + GetParam().name + ".wav");
-  }
+  fs::path TempWav() const { return dir_.path() / (GetParam().name + ".wav"); }
 
+  testing::TempDir dir_{"boomforge-factory-"};
   SoundParameters params_;
   EnvelopeTable envelopes_;
   EngineState state_;
@@ -136,7 +130,7 @@ TEST_P(FactorySoundTest, FileIsExactlyWhatTheWindowWouldSave) {
   // Rewriting every key onto the file must leave it byte for byte as it is:
   // every key present, every value one the controls can hold, envelopes as
   // whole numbers with the trailing blank, CR LF line ends.
-  const std::string bytes = ReadBytes(sound.path);
+  const std::string bytes = testing::ReadFile(sound.path);
   EXPECT_EQ(SoundFileText(bytes, params_, envelopes_), bytes);
   // And a new file written from the window has the same layout.
   EXPECT_EQ(SoundFileText("", params_, envelopes_), bytes);
@@ -149,7 +143,7 @@ TEST_P(FactorySoundTest, RendersAnAudibleUnclippedSound) {
   ASSERT_TRUE(LoadSoundFile(sound.path.string(), params_, envelopes_)) << sound.path;
   const fs::path wav = TempWav();
   const RenderResult result = RenderSound(params_, envelopes_, state_, wav.string());
-  const std::string bytes = ReadBytes(wav);
+  const std::string bytes = testing::ReadFile(wav);
   std::error_code ignored;
   fs::remove(wav, ignored);
   ASSERT_TRUE(result.ok) << result.message << " " << result.reason;
