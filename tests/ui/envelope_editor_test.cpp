@@ -15,6 +15,7 @@
 #include "ui/envelope_geometry.h"
 #include "ui/pop_menu.h"
 #include "ui/program.h"
+#include "ui/widget_factory.h"
 
 namespace boomforge {
 
@@ -82,19 +83,17 @@ class EnvelopeEditorTest : public ::testing::Test {
 };
 
 TEST_F(EnvelopeEditorTest, CreatesTheFiveControlsAtTheirPlaces) {
-  const struct {
-    const char* name;
-    QRect rect;
-  } kControls[] = {
-      {"envbox", {5, 7, 298, 108}},        {"envlab", {34, 117, 160, 16}},
-      {"txtEnvRange", {187, 117, 84, 13}}, {"imgEnvSel", {3, 115, 29, 16}},
-      {"imgEnvRange", {274, 115, 29, 16}},
-  };
-  for (const auto& c : kControls) {
-    auto* w = mainform_.findChild<QWidget*>(c.name);
-    ASSERT_NE(w, nullptr) << c.name;
-    EXPECT_EQ(w->geometry(), c.rect) << c.name;
+  for (const layout::Control* c : {&layout::kEnvbox, &layout::kEnvlab, &layout::kTxtEnvRange,
+                                   &layout::kImgEnvSel, &layout::kImgEnvRange}) {
+    const QString name = QString::fromUtf8(c->name.data(), static_cast<qsizetype>(c->name.size()));
+    auto* w = mainform_.findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name.toStdString();
+    EXPECT_EQ(w->geometry(), PixelRect(*c)) << name.toStdString();
   }
+  // The inner area is the view's scale: 296 x 106 pixels.
+  EXPECT_EQ(editor_.envbox->width() - 2, kViewInnerWidth);
+  EXPECT_EQ(kViewInnerWidth, 296);
+  EXPECT_EQ(kViewInnerHeight, 106);
   EXPECT_EQ(Title(), " Tone");
   EXPECT_EQ(Range(), "500 ms");
   EXPECT_EQ(editor_.DisplayRangeIndex(), 4);
