@@ -585,8 +585,28 @@ void MainForm::FileListReleased(QPoint pointer) {
   popMenu->Track(PopMenu::kMain, at);
 }
 
+bool MainForm::OpenListOfOurs(const QWidget* widget) const {
+  // A drop-down list's open list is a window of its own, a child of the list.
+  const QWidget* parent = widget->window()->parentWidget();
+  return qobject_cast<const QComboBox*>(parent) && parent->window() == this;
+}
+
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // The window sees every key first, also while one of its drop-down lists is open.
+  if (type == QEvent::KeyPress && watched->isWidgetType() &&
+      OpenListOfOurs(static_cast<QWidget*>(watched))) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (FunctionKey(key->key(), key->modifiers())) return true;
+  }
+  // Only the control that has the focus takes the wheel: a list or bar merely
+  // under the pointer keeps its value.
+  if (type == QEvent::Wheel && watched->isWidgetType()) {
+    const auto* widget = static_cast<QWidget*>(watched);
+    const bool valueControl = qobject_cast<const QComboBox*>(widget) ||
+                              (qobject_cast<const QScrollBar*>(widget) && widget->parentWidget() == this);
+    if (valueControl && widget->window() == this && !widget->hasFocus()) return true;
+  }
   if (type == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
     const auto* key = static_cast<QKeyEvent*>(event);

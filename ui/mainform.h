@@ -178,6 +178,8 @@ class MainForm : public QWidget {
   void MethodChanged();
   bool FunctionKey(int key, Qt::KeyboardModifiers modifiers);
   void FileListReleased(QPoint pointer);
+  // Whether the widget lies in the open list of one of this window's drop-down lists.
+  bool OpenListOfOurs(const QWidget* widget) const;
   void SetPlayEnabled();
   // Shows warning; why (if any) is its tooltip.
   void ShowWarning(const std::string& why = {});

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
+#include "ui/classic_controls.h"
 #include "ui/pictures.h"
 
 namespace boomforge {
@@ -90,7 +91,7 @@ QWidget* NewWidget(const layout::Control& c, QWidget* parent, const QString& cap
       return label;
     }
     case layout::Kind::CheckBox: return new QCheckBox(caption, parent);
-    case layout::Kind::ScrollBar: return new QScrollBar(Qt::Horizontal, parent);
+    case layout::Kind::ScrollBar: return new ScrollBar(parent);
     case layout::Kind::TextBox: {
       auto* box = new QLineEdit(caption, parent);
       box->setFrame(c.frame);

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -146,6 +149,59 @@ TEST_F(MainFormKeyboardTest, OnlyAClickADoubleClickOrAFunctionKeyChoosesASound) 
   Type(Qt::Key_Backtab);
   EXPECT_EQ(FocusedName(), "fileList");
   EXPECT_EQ(form_->plays, plays + 1);
+}
+
+TEST_F(MainFormKeyboardTest, ScrollBarKeysMoveTheWayTheyPointAndTheFocusShows) {
+  QScrollBar* bar = form_->sliTDroop;
+  const QImage unfocused = bar->grab().toImage();
+  while (Focused() != bar) Type(Qt::Key_Tab);  // as the user reaches it
+  EXPECT_NE(bar->grab().toImage(), unfocused);
+  bar->setValue(50);
+  const std::pair<int, int> steps[] = {
+      {Qt::Key_Right, 51},    {Qt::Key_Left, 50},     {Qt::Key_Up, 51},   {Qt::Key_Down, 50},
+      {Qt::Key_PageUp, 60},   {Qt::Key_PageDown, 50}, {Qt::Key_Home, 0},  {Qt::Key_End, 100},
+  };
+  for (const auto& [key, value] : steps) {
+    Type(key);
+    EXPECT_EQ(bar->value(), value) << QKeySequence(key).toString().toStdString();
+  }
+  EXPECT_EQ(program_.sound.sliTDroop, 100);
+}
+
+TEST_F(MainFormKeyboardTest, FunctionKeysWorkWhileADropDownListIsOpen) {
+  auto* waves = qobject_cast<QComboBox*>(form_->Control("comOW1"));
+  waves->setFocus(Qt::TabFocusReason);
+  waves->showPopup();
+  ASSERT_TRUE(waves->view()->isVisible());
+  ASSERT_NE(Focused(), waves);  // the open list has the keys
+  Type(Qt::Key_F1);
+  EXPECT_EQ(form_->played, (std::vector<std::string>{"kick.wav"}));
+  EXPECT_EQ(waves->currentIndex(), 0);
+  waves->hidePopup();
+}
+
+TEST_F(MainFormKeyboardTest, OnlyTheFocusedControlTakesTheWheel) {
+  auto* method = qobject_cast<QComboBox*>(form_->Control("comOMethod"));
+  const auto wheel = [](QWidget* target) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+  };
+  wheel(method);
+  wheel(form_->sliLev[0]);
+  EXPECT_EQ(method->currentIndex(), 0);
+  EXPECT_EQ(form_->sliLev[0]->value(), 128);
+  EXPECT_TRUE(program_.engine.WavUpToDate == false && program_.sound.comOMethod == 0);
+
+  method->setFocus(Qt::TabFocusReason);
+  wheel(method);
+  EXPECT_EQ(method->currentIndex(), 1);
+  form_->sliLev[0]->setFocus(Qt::TabFocusReason);
+  wheel(form_->sliLev[0]);
+  EXPECT_NE(form_->sliLev[0]->value(), 128);
+  // The sound list still scrolls under the pointer: that changes no value.
+  EXPECT_EQ(form_->fileList->currentRow(), -1);
 }
 
 TEST_F(MainFormKeyboardTest, EnterWithTheFocusNowherePressesPlay) {
