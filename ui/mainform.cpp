@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTimer>
 
 #include "kits/generation.h"
@@ -73,6 +76,42 @@ int ShiftState(Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
+void SectionCheckBox::paintEvent(QPaintEvent*) {
+  // Drawn on whole pixels, so that every section's caption and its underline look
+  // alike whatever the height of its box.
+  QStylePainter p(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const QString caption = option.text;
+  option.text.clear();
+  QStyleOptionButton indicator = option;
+  indicator.rect = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+  p.drawPrimitive(QStyle::PE_IndicatorCheckBox, indicator);
+
+  QFont plain = font();
+  plain.setUnderline(false);
+  p.setFont(plain);
+  const QFontMetrics metrics(plain);
+  const QRect contents = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+  const QRect line(contents.left(), contents.top() + (contents.height() - metrics.height()) / 2,
+                   contents.width(), metrics.height());
+  p.setClipRect(contents);
+  style()->drawItemText(&p, line, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                        caption, QPalette::WindowText);
+  const int underlineTop = line.top() + metrics.ascent() + 1;
+  p.fillRect(QRect(line.left(), underlineTop, metrics.horizontalAdvance(caption),
+                   layout::kSectionUnderline),
+             palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                             QPalette::WindowText));
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = QRect(line.left() - 1, line.top(),
+                       metrics.horizontalAdvance(VisibleCaption(caption)) + 2, line.height());
+    p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+  }
+}
+
 void SectionCheckBox::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton)
     QCheckBox::mousePressEvent(event);
@@ -98,6 +137,12 @@ MainForm::MainForm(Program& program, QWidget* parent)
   setWindowTitle(Utf8(kStartCaption));
   setWindowIcon(WindowIcon());
   SetBackground(this, layout::kLightGrey);
+  // Greyed text stays legible on every panel: dark grey, which the style etches with white.
+  QPalette greyed = palette();
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    greyed.setColor(QPalette::Disabled, role, ColourFromBgr(layout::kDarkGrey));
+  greyed.setColor(QPalette::Disabled, QPalette::Light, ColourFromBgr(layout::kWhite));
+  setPalette(greyed);
   setFixedSize(layout::Pixels(layout::kClientWidth), layout::Pixels(layout::kClientHeight));
   move(layout::Pixels(layout::kScreenLeft), layout::Pixels(layout::kScreenTop));
 

@@ -46,6 +46,7 @@ class SectionCheckBox : public QCheckBox {
   void released(Qt::MouseButton button);
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 };

@@ -13,6 +13,7 @@
 #include <QStyleOptionComboBox>
 
 #include "ui/classic_controls.h"
+#include "ui/classic_style.h"
 #include "ui/pictures.h"
 
 namespace boomforge {
@@ -138,8 +139,10 @@ int CaptionRoom(const QWidget* widget) {
   if (qobject_cast<const QComboBox*>(widget)) {
     QStyleOptionComboBox option;
     option.initFrom(widget);
+    // The item is drawn one pixel inside the field on each side.
     return style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, widget)
-        .width();
+               .width() -
+           2;
   }
   return widget->width();
 }
@@ -162,6 +165,7 @@ void FitFont(QWidget* widget, const QStringList& texts) {
 }
 
 void SetUpControl(const layout::Control& c, QWidget* widget) {
+  widget->setStyle(SharedClassicStyle());
   widget->setObjectName(QString::fromUtf8(c.name.data(), static_cast<qsizetype>(c.name.size())));
   widget->setGeometry(PixelRect(c));
   widget->setFont(LayoutFont(c.font));

@@ -297,6 +297,60 @@ TEST_F(MainFormTest, EveryCaptionFitsItsBox) {
   }
 }
 
+// Rows of the widget's picture in column x that are nearly black.
+int DarkRowsInColumn(QWidget* widget, int x) {
+  const QImage image = widget->grab().toImage();
+  int rows = 0;
+  for (int y = 0; y < image.height(); ++y)
+    if (QColor(image.pixel(x, y)).lightness() < 60) ++rows;
+  return rows;
+}
+
+// The darkest pixel of the widget's caption, right of a check box's indicator.
+int DarkestLightness(QWidget* widget, int fromX = 0) {
+  const QImage image = widget->grab(QRect(fromX, 0, widget->width() - fromX, widget->height())).toImage();
+  int darkest = 255;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      darkest = std::min(darkest, QColor(image.pixel(x, y)).lightness());
+  return darkest;
+}
+
+TEST_F(MainFormTest, SectionCaptionsAreAllDrawnAlikeWithATwoPixelUnderline) {
+  Open();
+  for (QCheckBox* box : form_->chkOn) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    // A column in the trailing blanks: only the underline is dark there.
+    EXPECT_EQ(DarkRowsInColumn(box, 120), 2);
+  }
+}
+
+TEST_F(MainFormTest, GreyedControlsStayLegibleOnTheirPanels) {
+  Open();
+  form_->chkOn[0]->setChecked(false);
+  form_->chkOn[1]->setChecked(false);
+  ASSERT_FALSE(form_->chkOTrack1->isEnabled());
+  ASSERT_FALSE(form_->butPlay->isEnabled());
+  const int panel = ColourFromBgr(0xC0C0B0).lightness();
+  // Etched dark grey text, not a grey close to the panel's.
+  EXPECT_LT(DarkestLightness(form_->chkOTrack1, 18), panel - 50);
+  EXPECT_EQ(form_->chkOTrack1->palette().color(QPalette::Disabled, QPalette::WindowText),
+            QColor(128, 128, 128));
+  EXPECT_LT(DarkestLightness(form_->butPlay, 10), 150);
+}
+
+TEST_F(MainFormTest, DropDownListsShareOneFontAndShowTheirLongestItemWhole) {
+  Open();
+  const QFont font = Get<QComboBox>("comDB")->font();
+  for (const char* name : {"comOW1", "comOW2", "comOMethod", "comDF", "kitList"}) {
+    SCOPED_TRACE(name);
+    auto* list = Get<QComboBox>(name);
+    EXPECT_EQ(list->font(), font);
+    list->setCurrentIndex(list->count() - 1);
+    EXPECT_LE(list->fontMetrics().horizontalAdvance(list->currentText()), CaptionRoom(list));
+  }
+}
+
 TEST_F(MainFormTest, ReadOutsFollowTheirSlidersAtTheThresholds) {
   Open();
   struct Case {
