@@ -144,7 +144,9 @@ MainForm::MainForm(Program& program, QWidget* parent)
   greyed.setColor(QPalette::Disabled, QPalette::Light, ColourFromBgr(layout::kWhite));
   setPalette(greyed);
   setFixedSize(layout::Pixels(layout::kClientWidth), layout::Pixels(layout::kClientHeight));
-  move(layout::Pixels(layout::kScreenLeft), layout::Pixels(layout::kScreenTop));
+  // The client area goes at the start-up position; a window manager puts its frame around it.
+  setGeometry(layout::Pixels(layout::kScreenLeft), layout::Pixels(layout::kScreenTop), width(),
+              height());
 
   reportError = [this](const QString& text) {
     QMessageBox::warning(this, windowTitle(), text);

@@ -157,9 +157,12 @@ TEST_F(EnvelopeEditorTest, RightButtonMeasuresOverEmptySpaceAndOpensTheWaveMenu)
   EXPECT_EQ(Title(), "250 ms: -6.0 dB") << "only the right button alone measures";
   Release(At(11025, 50), Qt::RightButton);
   EXPECT_EQ(Title(), " Tone");
-  const QPoint corner = editor_.envbox->mapToGlobal(QPoint(0, 0));
+  const QPoint corner = mainform_.frameGeometry().topLeft();
   const ScreenPoint expected = WaveMenuPosition(corner.x(), corner.y(), 11025, 50, 22050);
   EXPECT_EQ(menuOpenedAt_, (std::vector<QPoint>{{expected.x, expected.y}}));
+  // (75 + 2220 twips) / 15 - 3 and (1620 - 750 twips) / 15 + 12 from the window's corner.
+  ASSERT_EQ(menuOpenedAt_.size(), 1u);
+  EXPECT_EQ(menuOpenedAt_[0] - corner, QPoint(150, 70));
 }
 
 TEST_F(EnvelopeEditorTest, RangeImageStepsAndStopsAtBothEnds) {
