@@ -23,12 +23,13 @@ class ProgramDirTest : public ::testing::Test {
     root_ = temp_.path();
     unsetenv("BOOMFORGE_HOME");
     // Whatever the lookup does with the user's folders, it does it in here.
-    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
       const char* value = std::getenv(name);
       saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
     }
     setenv("HOME", (root_ / "home").c_str(), 1);
     setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
   }
   void TearDown() override {
     unsetenv("BOOMFORGE_HOME");
