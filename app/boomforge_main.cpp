@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     case boomforge::CommandLineRequest::kVersion:
-      std::cout << "boomforge " << kVersion << "\nReleased under the MIT licence.\n";
+      std::cout << "boomforge " << kVersion << "\n"
+                << "Copyright (c) 2026 The Boomforge developers\n"
+                << "Released under the MIT licence.\n";
       return 0;
     case boomforge::CommandLineRequest::kWindow: break;
   }

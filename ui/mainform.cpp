@@ -139,7 +139,8 @@ MainForm::MainForm(Program& program, QWidget* parent)
   SetBackground(this, layout::kLightGrey);
   // Greyed text stays legible on every panel: dark grey, which the style etches with white.
   QPalette greyed = palette();
-  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+  for (const QPalette::ColorRole role :
+       {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
     greyed.setColor(QPalette::Disabled, role, ColourFromBgr(layout::kDarkGrey));
   greyed.setColor(QPalette::Disabled, QPalette::Light, ColourFromBgr(layout::kWhite));
   setPalette(greyed);
@@ -650,8 +651,9 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   // under the pointer keeps its value.
   if (type == QEvent::Wheel && watched->isWidgetType()) {
     const auto* widget = static_cast<QWidget*>(watched);
-    const bool valueControl = qobject_cast<const QComboBox*>(widget) ||
-                              (qobject_cast<const QScrollBar*>(widget) && widget->parentWidget() == this);
+    const bool valueControl =
+        qobject_cast<const QComboBox*>(widget) ||
+        (qobject_cast<const QScrollBar*>(widget) && widget->parentWidget() == this);
     if (valueControl && widget->window() == this && !widget->hasFocus()) return true;
   }
   if (type == QEvent::KeyPress && watched->isWidgetType() &&

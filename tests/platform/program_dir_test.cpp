@@ -101,7 +101,9 @@ class InstalledCopyTest : public ::testing::Test {
     std::error_code ec;
     fs::permissions(root_ / "portable", fs::perms::owner_all, ec);
   }
-  static void Write(const fs::path& path, const std::string& text) { testing::WriteFile(path, text); }
+  static void Write(const fs::path& path, const std::string& text) {
+    testing::WriteFile(path, text);
+  }
   static std::string Read(const fs::path& path) { return testing::ReadFile(path); }
   testing::TempDir temp_{"boomforge-installed-"};
   fs::path root_;

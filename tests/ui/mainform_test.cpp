@@ -308,7 +308,8 @@ int DarkRowsInColumn(QWidget* widget, int x) {
 
 // The darkest pixel of the widget's caption, right of a check box's indicator.
 int DarkestLightness(QWidget* widget, int fromX = 0) {
-  const QImage image = widget->grab(QRect(fromX, 0, widget->width() - fromX, widget->height())).toImage();
+  const QImage image =
+      widget->grab(QRect(fromX, 0, widget->width() - fromX, widget->height())).toImage();
   int darkest = 255;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
@@ -599,7 +600,8 @@ TEST_F(MainFormTest, ACommentCutByItsBoxShowsWholeAsATooltip) {
   Open();
   form_->comment->setText("short");
   EXPECT_TRUE(form_->comment->toolTip().isEmpty());
-  const QString longText = QString("a <long> comment that runs far past the end of its box ").repeated(3);
+  const QString longText =
+      QString("a <long> comment that runs far past the end of its box ").repeated(3);
   form_->comment->setText(longText);
   EXPECT_TRUE(form_->comment->toolTip().contains(longText.toHtmlEscaped()));
   // A loaded comment too, also when it is set without a change signal.
