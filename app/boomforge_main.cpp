@@ -1,3 +1,4 @@
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,38 @@
 #include "ui/mainform.h"
 #include "ui/program.h"
 
+namespace {
+
+constexpr const char* kVersion = "1.2.0";
+
+constexpr const char* kUsage =
+    "Usage: boomforge [SOUND.bf]\n"
+    "\n"
+    "Opens the window for designing drum sounds. A sound file named on the\n"
+    "command line is loaded at start-up; a path with blanks needs no quotes.\n"
+    "Kits are the folders of the program folder (or BOOMFORGE_HOME).\n"
+    "\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "\n"
+    "To render sound files without the window, use boomforge-render.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Before the window system is asked for: these work without a display.
+  switch (boomforge::RequestOf({argv + (argc > 0 ? 1 : 0), argv + argc})) {
+    case boomforge::CommandLineRequest::kHelp:
+      std::cout << kUsage;
+      return 0;
+    case boomforge::CommandLineRequest::kVersion:
+      std::cout << "boomforge " << kVersion << "\n"
+                << "Copyright (c) 2026 The Boomforge developers\n"
+                << "Released under the MIT licence.\n";
+      return 0;
+    case boomforge::CommandLineRequest::kWindow: break;
+  }
+
   QApplication app(argc, argv);
   // A logout or a kill in the middle of a save leaves no half-written file behind.
   boomforge::RemoveTemporaryFilesOnSignals();

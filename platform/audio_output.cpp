@@ -148,7 +148,11 @@ bool AudioOutput::Play(const std::filesystem::path& wavFile) {
     if (lastError_.empty()) lastError_ = "cannot play";
     return false;
   };
-  if (!OpenDevice()) return fail("");
+  if (!OpenDevice()) {
+    fail("");
+    lastError_ = "no audio device: " + lastError_;
+    return false;
+  }
 
   // Opened outside the audio thread's lock; only the hand-over is locked.
   auto next = std::make_unique<PlaybackState>();

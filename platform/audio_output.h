@@ -32,7 +32,8 @@ class AudioOutput {
   // Whether samples are still waiting to be played.
   bool Busy() const;
 
-  // Why the last Play failed ("" after a Play that worked).
+  // Why the last Play failed ("" after a Play that worked); "no audio device: ..."
+  // when the device could not be opened.
   const std::string& LastError() const { return lastError_; }
 
  private:

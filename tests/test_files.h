@@ -1,22 +1,24 @@
 #pragma once
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
 namespace boomforge::testing {
 
-// A fresh directory for one test, removed with everything in it (read-only
-// parts made writable first).
+// A fresh directory for one test, made by mkdtemp (new, private to this user)
+// and removed with everything in it (the directory made writable first).
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "boomforge-test-") {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
-    std::filesystem::create_directories(path_);
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp: " + pattern);
+    path_ = pattern;
   }
   ~TempDir() {
     std::error_code ignored;
@@ -26,6 +28,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
 
  private:
   std::filesystem::path path_;

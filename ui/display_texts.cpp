@@ -58,6 +58,13 @@ std::string CommandLineText(const std::vector<std::string>& arguments) {
   return text;
 }
 
+CommandLineRequest RequestOf(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 1) return CommandLineRequest::kWindow;
+  if (arguments[0] == "--help" || arguments[0] == "-h") return CommandLineRequest::kHelp;
+  if (arguments[0] == "--version") return CommandLineRequest::kVersion;
+  return CommandLineRequest::kWindow;
+}
+
 bool IsNameCharacter(char32_t code) {
   return (code >= U'0' && code <= U'9') || (code >= U'a' && code <= U'z') ||
          (code >= U'A' && code <= U'Z') || code == U'_' || code == U'-' || code == 8;

@@ -40,6 +40,12 @@ int FunctionKeyEntry(int keyIndex, int shiftState);
 // The whole command line after the program name, its words joined by one blank.
 std::string CommandLineText(const std::vector<std::string>& arguments);
 
+// What a command line asks of the program: the window (loading the line as a
+// sound file when it is not empty), or a text and no window. Only a lone
+// "--help", "-h" or "--version" asks for a text, so "./--help" loads a file of that name.
+enum class CommandLineRequest { kWindow, kHelp, kVersion };
+CommandLineRequest RequestOf(const std::vector<std::string>& arguments);
+
 // Characters the name dialog lets through: letters, digits, "_", "-" and backspace.
 bool IsNameCharacter(char32_t code);
 inline constexpr int kNameLength = 8;

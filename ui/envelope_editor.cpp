@@ -126,7 +126,7 @@ struct EnvelopeEditor::Impl {
     MarkChanged();
     if (event.button() != Qt::RightButton) return;
     const ViewPoint at = PixelToView(inner.x(), inner.y(), ScaleWidth());
-    const QPoint corner = view_->mapToGlobal(QPoint(0, 0));
+    const QPoint corner = view_->window()->frameGeometry().topLeft();
     const ScreenPoint menu =
         WaveMenuPosition(corner.x(), corner.y(), at.time, at.level, ScaleWidth());
     if (self_.openWaveMenu) self_.openWaveMenu(QPoint(menu.x, menu.y));

@@ -131,11 +131,13 @@ DragResult DragEnvelope(EnvelopeRow& row, Drag& drag, double x, double y) {
   return result;
 }
 
-ScreenPoint WaveMenuPosition(int viewLeft, int viewTop, double x, double y, double scaleWidth) {
+ScreenPoint WaveMenuPosition(int windowLeft, int windowTop, double x, double y,
+                             double scaleWidth) {
   const double xTwips = x * kViewInnerWidthTwips / scaleWidth;
   const double yTwips = y * kTwipsPerPixel;
-  return {TwipsToPixels(viewLeft * kTwipsPerPixel + xTwips) + layout::kWaveMenuOffsetX,
-          TwipsToPixels(viewTop * kTwipsPerPixel + layout::kEnvbox.height - yTwips) +
+  return {TwipsToPixels(windowLeft * kTwipsPerPixel + layout::kEnvbox.left + xTwips) +
+              layout::kWaveMenuOffsetX,
+          TwipsToPixels(windowTop * kTwipsPerPixel + layout::kEnvbox.height - yTwips) +
               layout::kWaveMenuOffsetY};
 }
 

@@ -103,7 +103,9 @@ struct ScreenPoint {
 };
 
 // Top-left corner of the Wave menu for a release at view coordinates (x, y);
-// viewLeft and viewTop are the view's outer corner on the screen in pixels.
-ScreenPoint WaveMenuPosition(int viewLeft, int viewTop, double x, double y, double scaleWidth);
+// windowLeft and windowTop are mainform's outer corner (its frame's) on the
+// screen in pixels. The formula takes the view's left edge and height, not its top.
+ScreenPoint WaveMenuPosition(int windowLeft, int windowTop, double x, double y,
+                             double scaleWidth);
 
 }  // namespace boomforge

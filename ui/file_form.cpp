@@ -1,5 +1,9 @@
 #include "ui/file_form.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -33,11 +37,22 @@ bool KeyPasses(const QKeyEvent& key) {
   return true;
 }
 
+// Where a window manager draws the caption, its title bar also holds an icon
+// and up to three buttons.
+constexpr int kTitleBarItems = 4;
+constexpr int kTitleBarItemWidth = 26;
+constexpr int kTitleBarMargin = 16;
+
+// Whether the windows get title bars (not so offscreen).
+bool TitleBarsDrawn() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 }  // namespace
 
 FileForm::FileForm(QWidget* mainform) : QDialog(mainform) {
   setObjectName("fileform");
-  setWindowTitle(QStringLiteral("Save As..."));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(layout::Pixels(layout::kFileFormWidth), layout::Pixels(layout::kFileFormHeight));
@@ -53,18 +68,41 @@ FileForm::FileForm(QWidget* mainform) : QDialog(mainform) {
 
   // Nothing reaches txt but typed name characters: no paste by menu, mouse or drop.
   txt->setContextMenuPolicy(Qt::NoContextMenu);
+  // The box holds no more than is saved, so what the user sees is the name.
+  txt->setMaxLength(kNameLength);
   txt->setAcceptDrops(false);
   txt->installEventFilter(this);
 
   connect(Command1, &QPushButton::clicked, this, &FileForm::Accept);
   connect(Command2, &QPushButton::clicked, this, &FileForm::reject);
 
+  SetCaption(QStringLiteral("Save As..."));
   if (mainform) {
     const QRect main = mainform->frameGeometry();
     move(main.left() + static_cast<int>(layout::kFileFormLeftFraction * main.width()),
          main.top() + static_cast<int>(layout::kFileFormTopFraction * main.height()));
   }
   txt->setFocus();
+}
+
+void FileForm::SetCaption(const QString& caption) {
+  setWindowTitle(caption);
+  // The layout's width leaves a title bar no room for the caption: "Save As..."
+  // and "New Kit" would both show as "...". The dialog grows, its controls centred.
+  const int layoutWidth = layout::Pixels(layout::kFileFormWidth);
+  int wanted = layoutWidth;
+  if (TitleBarsDrawn()) {
+    QFont title = font();
+    title.setBold(true);
+    wanted = std::max(layoutWidth, QFontMetrics(title).horizontalAdvance(caption) +
+                                       kTitleBarItems * kTitleBarItemWidth + kTitleBarMargin);
+  }
+  const int shift = (wanted - layoutWidth) / 2;
+  const auto controls = layout::FileFormControls();
+  QWidget* const widgets[] = {txt, Command1, Command2};
+  for (size_t i = 0; i < controls.size(); ++i)
+    widgets[i]->move(PixelRect(controls[i]).topLeft() + QPoint(shift, 0));
+  setFixedSize(wanted, layout::Pixels(layout::kFileFormHeight));
 }
 
 void FileForm::SetSuggestedName(const QString& name) {
@@ -104,7 +142,7 @@ void FileForm::Accept() {
 
 QString RunFileForm(QWidget* mainform, const QString& suggested, const QString& caption) {
   FileForm form(mainform);
-  form.setWindowTitle(caption);
+  form.SetCaption(caption);
   form.SetSuggestedName(suggested);
   form.exec();
   return form.SaveAsName();

@@ -15,6 +15,9 @@ class FileForm : public QDialog {
   // Places itself relative to mainform (0.08 of its width right, 0.6 of its height down).
   explicit FileForm(QWidget* mainform);
 
+  // "Save As..." unless the caller sets another ("New Kit"); the dialog is as wide
+  // as a title bar needs to show it.
+  void SetCaption(const QString& caption);
   // The suggested name, shown unfiltered and selected so that typing replaces it.
   void SetSuggestedName(const QString& name);
   // "" after Cancel or any other way of closing; else the first 8 characters of txt.

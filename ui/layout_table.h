@@ -22,6 +22,7 @@ inline constexpr int kScreenLeft = 1230;
 inline constexpr int kScreenTop = 780;
 
 inline constexpr std::string_view kFontFamily = "Liberation Sans";
+inline constexpr int kSectionUnderline = 2;  // pixels under a section box's caption
 
 enum class Kind { Label, CheckBox, ScrollBar, TextBox, ComboBox, ListBox, Button, Picture };
 

@@ -1,6 +1,7 @@
 #include "ui/mainform.h"
 
 #include <exception>
+#include <iostream>
 
 #include <QAction>
 #include <QApplication>
@@ -10,8 +11,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTimer>
 
 #include "kits/generation.h"
@@ -71,6 +76,42 @@ int ShiftState(Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
+void SectionCheckBox::paintEvent(QPaintEvent*) {
+  // Drawn on whole pixels, so that every section's caption and its underline look
+  // alike whatever the height of its box.
+  QStylePainter p(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const QString caption = option.text;
+  option.text.clear();
+  QStyleOptionButton indicator = option;
+  indicator.rect = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+  p.drawPrimitive(QStyle::PE_IndicatorCheckBox, indicator);
+
+  QFont plain = font();
+  plain.setUnderline(false);
+  p.setFont(plain);
+  const QFontMetrics metrics(plain);
+  const QRect contents = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+  const QRect line(contents.left(), contents.top() + (contents.height() - metrics.height()) / 2,
+                   contents.width(), metrics.height());
+  p.setClipRect(contents);
+  style()->drawItemText(&p, line, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                        caption, QPalette::WindowText);
+  const int underlineTop = line.top() + metrics.ascent() + 1;
+  p.fillRect(QRect(line.left(), underlineTop, metrics.horizontalAdvance(caption),
+                   layout::kSectionUnderline),
+             palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                             QPalette::WindowText));
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = QRect(line.left() - 1, line.top(),
+                       metrics.horizontalAdvance(VisibleCaption(caption)) + 2, line.height());
+    p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+  }
+}
+
 void SectionCheckBox::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton)
     QCheckBox::mousePressEvent(event);
@@ -96,8 +137,17 @@ MainForm::MainForm(Program& program, QWidget* parent)
   setWindowTitle(Utf8(kStartCaption));
   setWindowIcon(WindowIcon());
   SetBackground(this, layout::kLightGrey);
+  // Greyed text stays legible on every panel: dark grey, which the style etches with white.
+  QPalette greyed = palette();
+  for (const QPalette::ColorRole role :
+       {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    greyed.setColor(QPalette::Disabled, role, ColourFromBgr(layout::kDarkGrey));
+  greyed.setColor(QPalette::Disabled, QPalette::Light, ColourFromBgr(layout::kWhite));
+  setPalette(greyed);
   setFixedSize(layout::Pixels(layout::kClientWidth), layout::Pixels(layout::kClientHeight));
-  move(layout::Pixels(layout::kScreenLeft), layout::Pixels(layout::kScreenTop));
+  // The client area goes at the start-up position; a window manager puts its frame around it.
+  setGeometry(layout::Pixels(layout::kScreenLeft), layout::Pixels(layout::kScreenTop), width(),
+              height());
 
   reportError = [this](const QString& text) {
     QMessageBox::warning(this, windowTitle(), text);
@@ -209,6 +259,7 @@ void MainForm::CreateControls() {
   fileList->setSortingEnabled(false);  // the kit lists its entries in the list's order
   fileList->setSelectionMode(QAbstractItemView::SingleSelection);
   comment->installEventFilter(this);
+  connect(comment, &QLineEdit::textChanged, this, &MainForm::ShowCommentTip);
   fileList->viewport()->installEventFilter(this);
 
   connect(butPlay, &QPushButton::clicked, this, &MainForm::PlayClicked);
@@ -340,6 +391,7 @@ void MainForm::ShowSound() {
     ShowControl(b);
     ControlChanged(b);
   }
+  ShowCommentTip();
 }
 
 void MainForm::ShowRewrittenTexts() {
@@ -460,7 +512,7 @@ void MainForm::StartUp(const std::string& commandLine) {
 
 bool MainForm::LoadSound(const std::string& path) {
   if (!LoadSoundFile(path, program_.sound, program_.envelopes)) {
-    warning->show();
+    ShowWarning();
     setWindowTitle(Utf8(kAppTitle));
     return false;
   }
@@ -499,6 +551,8 @@ void MainForm::FillFileList() {
   if (!kitDir) return;
   entries_ = ListKitEntries(*kitDir);
   for (const KitEntry& entry : entries_) fileList->addItem(Utf8(entry.display));
+  // Set by the list itself, the current entry stays none when the list gets the focus.
+  fileList->setCurrentIndex(QModelIndex());
 }
 
 void MainForm::KitChosen(int) {
@@ -530,7 +584,32 @@ void MainForm::EntryChosen(int row) {
   }
 }
 
-bool MainForm::PlayWav(const fs::path& wavFile) { return audio_->Play(wavFile); }
+bool MainForm::PlayWav(const fs::path& wavFile) {
+  if (audio_->Play(wavFile)) return true;
+  const std::string& why = audio_->LastError();
+  // Said once: every later play would fail the same way.
+  if (why.starts_with("no audio device") && !audioFailureSaid_) {
+    audioFailureSaid_ = true;
+    std::cerr << "boomforge: " << why << "\n";
+  }
+  return false;
+}
+
+std::string MainForm::PlayFailure() const { return audio_->LastError(); }
+
+void MainForm::ShowWarning(const std::string& why) {
+  warning->setToolTip(Utf8(why));
+  warning->show();
+}
+
+void MainForm::ShowCommentTip() {
+  // A comment cut by its box shows whole as a tooltip.
+  const QString text = comment->text();
+  const int room = comment->contentsRect().width() - 4;
+  const bool cut = comment->fontMetrics().horizontalAdvance(text) > room;
+  comment->setToolTip(cut ? "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>"
+                          : QString());
+}
 
 void MainForm::StopSound() { audio_->Stop(); }
 
@@ -554,17 +633,40 @@ void MainForm::FileListReleased(QPoint pointer) {
   popMenu->Track(PopMenu::kMain, at);
 }
 
+bool MainForm::OpenListOfOurs(const QWidget* widget) const {
+  // A drop-down list's open list is a window of its own, a child of the list.
+  const QWidget* parent = widget->window()->parentWidget();
+  return qobject_cast<const QComboBox*>(parent) && parent->window() == this;
+}
+
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // The window sees every key first, also while one of its drop-down lists is open.
+  if (type == QEvent::KeyPress && watched->isWidgetType() &&
+      OpenListOfOurs(static_cast<QWidget*>(watched))) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (FunctionKey(key->key(), key->modifiers())) return true;
+  }
+  // Only the control that has the focus takes the wheel: a list or bar merely
+  // under the pointer keeps its value.
+  if (type == QEvent::Wheel && watched->isWidgetType()) {
+    const auto* widget = static_cast<QWidget*>(watched);
+    const bool valueControl =
+        qobject_cast<const QComboBox*>(widget) ||
+        (qobject_cast<const QScrollBar*>(widget) && widget->parentWidget() == this);
+    if (valueControl && widget->window() == this && !widget->hasFocus()) return true;
+  }
   if (type == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (FunctionKey(key->key(), key->modifiers())) return true;
+    // The keypad's Enter is Enter too.
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-        key->modifiers() == Qt::NoModifier) {
-      // Enter presses the focused button, else the default button.
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      // Enter presses the focused command button, else the default button.
       auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-      QPushButton* target = focused && focused->window() == this ? focused : butPlay;
+      const bool seen = focused && focused->window() == this && focused != nothing;
+      QPushButton* target = seen ? focused : butPlay;
       if (target->isEnabled()) target->click();
       return true;
     }
@@ -593,7 +695,10 @@ bool MainForm::RenderIfChanged() {
   if (program_.engine.WavUpToDate) return true;
   rendering_ = true;
   changedDuringRender_ = false;
+  const QPointer<QWidget> focused = QApplication::focusWidget();
   SetPlayEnabled();
+  // Disabling Play moves the focus on; it comes back unless the user moved it meanwhile.
+  const QPointer<QWidget> movedTo = QApplication::focusWidget();
   const QString caption = windowTitle();
   RenderHooks hooks;
   hooks.progress = [this](const std::string& text) { setWindowTitle(Utf8(text)); };
@@ -607,6 +712,9 @@ bool MainForm::RenderIfChanged() {
   // An edit made while the render ran is not in the file.
   if (changedDuringRender_) program_.engine.WavUpToDate = false;
   SetPlayEnabled();
+  if (focused && focused != movedTo && QApplication::focusWidget() == movedTo &&
+      focused->isEnabled())
+    focused->setFocus(Qt::OtherFocusReason);
   if (!result.prepared && showMessage) showMessage(Utf8(result.message));
   return result.ok && !changedDuringRender_;
 }
@@ -614,7 +722,11 @@ bool MainForm::RenderIfChanged() {
 void MainForm::PlayClicked() {
   if (rendering_) return;
   warning->hide();
-  if (!RenderIfChanged() || !PlayWav(program_.TempWavPath)) warning->show();
+  if (!RenderIfChanged()) {
+    ShowWarning();
+  } else if (!PlayWav(program_.TempWavPath)) {
+    ShowWarning(PlayFailure());
+  }
 }
 
 void MainForm::LoadClicked() {
@@ -622,7 +734,7 @@ void MainForm::LoadClicked() {
   const auto kitDir = CurrentKitDir();
   if (rendering_ || !entry || entry->wavOnly) return;
   if (!kitDir || !IsPlainName(entry->soundFile)) {
-    warning->show();
+    ShowWarning();
     return;
   }
   // A refused file changed nothing, and its warning stays.
@@ -644,7 +756,9 @@ void MainForm::SaveClicked() {
   const SaveResult result = SaveSoundToKit(CurrentKitDir(), name, program_.sound,
                                            program_.envelopes, program_.TempWavPath, hooks);
   if (result.outcome == SaveOutcome::kRefused || result.outcome == SaveOutcome::kFailed)
-    warning->show();
+    ShowWarning();
+  // The caption names the file the sound was last loaded from or saved to.
+  if (!result.soundFile.empty()) setWindowTitle(Utf8(LoadedCaption(result.soundFile.string())));
   FillFileList();
 }
 
@@ -665,7 +779,7 @@ void MainForm::DeleteFileChosen() {
   const auto kitDir = CurrentKitDir();
   // The files of the entry as they are on disk now.
   const auto entry = kitDir ? FindKitEntry(*kitDir, display) : std::nullopt;
-  if (!entry || !DeleteSoundFiles(*kitDir, *entry)) warning->show();
+  if (!entry || !DeleteSoundFiles(*kitDir, *entry)) ShowWarning();
   FillFileList();
 }
 
@@ -673,12 +787,12 @@ void MainForm::NewKitChosen() {
   const std::string name = AskName("", "New Kit");
   if (name.empty()) return;
   if (!IsPlainName(name)) {
-    warning->show();
+    ShowWarning();
     return;
   }
   // "Rock" beside "rock" would be a second kit of the same name.
   if (ResolveKit(program_.programDir, name) || !CreateKit(program_.programDir, name))
-    warning->show();
+    ShowWarning();
   kitList->addItem(Utf8(KitDisplayName(name)));
   kitList->setCurrentIndex(kitList->count() - 1);  // refills fileList
 }
@@ -686,7 +800,7 @@ void MainForm::NewKitChosen() {
 void MainForm::GenerateWavsChosen() {
   const auto kitDir = CurrentKitDir();
   if (!kitDir) {
-    warning->show();
+    ShowWarning();
     return;
   }
   if (!askQuestion("Generate all the WAV files for this kit?", kitList->currentText(),
@@ -717,11 +831,11 @@ void MainForm::RunGeneration(GenForm& form, const fs::path& kitDir) {
   };
   hooks.refused = [this, &failed](const fs::path&) {
     failed = true;
-    warning->show();
+    ShowWarning();
   };
   hooks.renderFailed = [this, &failed](const fs::path&, const RenderResult& result) {
     failed = true;
-    warning->show();
+    ShowWarning();
     if (!result.prepared && showMessage) showMessage(Utf8(result.message));
   };
   // The first pump of an entry comes right after its sound was loaded.
@@ -739,7 +853,7 @@ void MainForm::RunGeneration(GenForm& form, const fs::path& kitDir) {
   const GenerationSummary summary =
       GenerateKitWavs(kitDir, program_.sound, program_.envelopes, program_.engine, hooks);
   if (summary.soundEntries > 0) setWindowTitle("All WAVs generated!");
-  if (failed || summary.failed > 0) warning->show();  // a later sound's display hid it
+  if (failed || summary.failed > 0) ShowWarning();  // a later sound's display hid it
   form.hide();
   QApplication::processEvents();
   if (summary.kitBusy && showMessage) showMessage(kKitBusyMessage);
@@ -751,7 +865,7 @@ void MainForm::DeleteWavsChosen() {
                    QMessageBox::Question))
     return;
   const auto kitDir = CurrentKitDir();
-  if (!kitDir || !DeleteKitWavs(*kitDir, entries_)) warning->show();
+  if (!kitDir || !DeleteKitWavs(*kitDir, entries_)) ShowWarning();
 }
 
 }  // namespace boomforge

@@ -46,6 +46,7 @@ class SectionCheckBox : public QCheckBox {
   void released(Qt::MouseButton button);
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
@@ -138,6 +139,8 @@ class MainForm : public QWidget {
   virtual bool PlayWav(const std::filesystem::path& wavFile);
   // Ends the sound that is playing.
   virtual void StopSound();
+  // Why the last PlayWav failed, "" when it is not known.
+  virtual std::string PlayFailure() const;
   // Generate WAVs is about to work on sound entry k of n.
   virtual void GenerationEntryStarted(GenForm& form, int k, int n, const std::string& wavName);
 
@@ -176,7 +179,12 @@ class MainForm : public QWidget {
   void MethodChanged();
   bool FunctionKey(int key, Qt::KeyboardModifiers modifiers);
   void FileListReleased(QPoint pointer);
+  // Whether the widget lies in the open list of one of this window's drop-down lists.
+  bool OpenListOfOurs(const QWidget* widget) const;
   void SetPlayEnabled();
+  // Shows warning; why (if any) is its tooltip.
+  void ShowWarning(const std::string& why = {});
+  void ShowCommentTip();
   // Renders the sound into TempWavPath unless it holds it already; whether it does now.
   bool RenderIfChanged();
   void RunGeneration(GenForm& form, const std::filesystem::path& kitDir);
@@ -193,6 +201,7 @@ class MainForm : public QWidget {
   std::vector<KitEntry> entries_;
   QSize rememberedSize_;
   bool rendering_ = false;
+  bool audioFailureSaid_ = false;
   bool changedDuringRender_ = false;
   int rowBeforePress_ = -1;  // fileList's current row when the mouse went down
 };

@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
+#include "ui/classic_controls.h"
+#include "ui/classic_style.h"
 #include "ui/pictures.h"
 
 namespace boomforge {
@@ -90,7 +92,7 @@ QWidget* NewWidget(const layout::Control& c, QWidget* parent, const QString& cap
       return label;
     }
     case layout::Kind::CheckBox: return new QCheckBox(caption, parent);
-    case layout::Kind::ScrollBar: return new QScrollBar(Qt::Horizontal, parent);
+    case layout::Kind::ScrollBar: return new ScrollBar(parent);
     case layout::Kind::TextBox: {
       auto* box = new QLineEdit(caption, parent);
       box->setFrame(c.frame);
@@ -137,8 +139,10 @@ int CaptionRoom(const QWidget* widget) {
   if (qobject_cast<const QComboBox*>(widget)) {
     QStyleOptionComboBox option;
     option.initFrom(widget);
+    // The item is drawn one pixel inside the field on each side.
     return style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, widget)
-        .width();
+               .width() -
+           2;
   }
   return widget->width();
 }
@@ -161,6 +165,7 @@ void FitFont(QWidget* widget, const QStringList& texts) {
 }
 
 void SetUpControl(const layout::Control& c, QWidget* widget) {
+  widget->setStyle(SharedClassicStyle());
   widget->setObjectName(QString::fromUtf8(c.name.data(), static_cast<qsizetype>(c.name.size())));
   widget->setGeometry(PixelRect(c));
   widget->setFont(LayoutFont(c.font));

@@ -12,18 +12,14 @@
 #include "model/envelope.h"
 #include "model/sound_file.h"
 #include "model/sound_parameters.h"
+#include "tests/test_files.h"
 
 namespace boomforge {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadFile;
 
 struct CliRun {
   int status = -1;
@@ -31,19 +27,9 @@ struct CliRun {
   std::string err;
 };
 
-class RenderCli : public testing::Test {
+class RenderCli : public ::testing::Test {
  protected:
-  RenderCli() {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("boomforge-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~RenderCli() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  RenderCli() : dir_(temp_.path()) {}
 
   CliRun Start(const std::string& args) {
     const fs::path out = dir_ / "stdout.txt";
@@ -53,8 +39,8 @@ class RenderCli : public testing::Test {
     CliRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadText(out);
-    run.err = ReadText(err);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
     fs::remove(out);
     fs::remove(err);
     return run;
@@ -73,6 +59,7 @@ class RenderCli : public testing::Test {
 
   static std::string Quote(const fs::path& path) { return "\"" + path.string() + "\""; }
 
+  testing::TempDir temp_{"boomforge-cli-"};
   fs::path dir_;
 };
 
@@ -105,10 +92,10 @@ TEST_F(RenderCli, RandomGeneratorRunsOnFromFileToFile) {
   const fs::path a = WriteSound("a.bf");
   const fs::path b = WriteSound("b.bf");
   ASSERT_EQ(Start(Quote(a) + " " + Quote(b)).status, 0);
-  EXPECT_NE(ReadText(dir_ / "a.wav"), ReadText(dir_ / "b.wav"));
-  const std::string first = ReadText(dir_ / "a.wav");
+  EXPECT_NE(ReadFile(dir_ / "a.wav"), ReadFile(dir_ / "b.wav"));
+  const std::string first = ReadFile(dir_ / "a.wav");
   ASSERT_EQ(Start(Quote(b)).status, 0);
-  EXPECT_EQ(ReadText(dir_ / "b.wav"), first);
+  EXPECT_EQ(ReadFile(dir_ / "b.wav"), first);
 }
 
 TEST_F(RenderCli, OutputOptionChoosesThePath) {
@@ -149,7 +136,7 @@ TEST_F(RenderCli, KitRendersOnlySoundsWithoutWavUnlessForced) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("[1/2] Kick.wav"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("[2/2] Snare.wav"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadText(kit / "Snare.wav"), "keep me");
+  EXPECT_EQ(ReadFile(kit / "Snare.wav"), "keep me");
   EXPECT_EQ(fs::file_size(kit / "Kick.wav"), 44u + 2u * 10800u);
 
   EXPECT_EQ(Start("--kit " + Quote(kit) + " --force").status, 0);

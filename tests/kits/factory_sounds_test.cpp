@@ -89,11 +89,6 @@ std::vector<FactorySound> FactorySounds() {
   return sounds;
 }
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<int16_t> WavSamples(const std::string& bytes) {
   std::vector<int16_t> samples;
   for (size_t i = kWavHeaderBytes; i + 1 < bytes.size(); i += 2) {
@@ -140,7 +135,7 @@ const std::vector<int16_t>& ShippedSamples(const FactorySound& sound) {
     std::map<std::string, std::vector<int16_t>> wavs;
     for (const auto& entry : fs::directory_iterator(copy)) {
       if (entry.path().extension() == ".wav") {
-        wavs[entry.path().stem().string()] = WavSamples(ReadBytes(entry.path()));
+        wavs[entry.path().stem().string()] = WavSamples(testing::ReadFile(entry.path()));
       }
     }
     kit = kits.emplace(sound.kit, std::move(wavs)).first;
@@ -176,7 +171,7 @@ TEST_P(FactorySoundTest, FileIsExactlyWhatTheWindowWouldSave) {
   // Rewriting every key onto the file must leave it byte for byte as it is:
   // every key present, every value one the controls can hold, envelopes as
   // whole numbers with the trailing blank, CR LF line ends.
-  const std::string bytes = ReadBytes(sound.path);
+  const std::string bytes = testing::ReadFile(sound.path);
   EXPECT_EQ(SoundFileText(bytes, params_, envelopes_), bytes);
   // And a new file written from the window has the same layout.
   EXPECT_EQ(SoundFileText("", params_, envelopes_), bytes);
@@ -189,7 +184,7 @@ TEST_P(FactorySoundTest, RendersAnAudibleUnclippedSound) {
   ASSERT_TRUE(LoadSoundFile(sound.path.string(), params_, envelopes_)) << sound.path;
   const fs::path wav = TempWav();
   const RenderResult result = RenderSound(params_, envelopes_, state_, wav.string());
-  const std::string bytes = ReadBytes(wav);
+  const std::string bytes = testing::ReadFile(wav);
   ASSERT_TRUE(result.ok) << result.message << " " << result.reason;
   ASSERT_GT(bytes.size(), kWavHeaderBytes);
   EXPECT_GE(Peak(WavSamples(bytes)), kSilentPeak) << "silent";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kits/kit_directory.h"
+#include "tests/test_files.h"
 
 namespace boomforge {
 namespace {
@@ -20,24 +21,12 @@ std::string SoundText(const std::string& comment, const std::string& version = "
          "\n[Tone]\nOn=1\nEnvelope=0,100 100,0\n";
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class GenerationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "boomforge-gen-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    kit_ = pattern;
+    kit_ = temp_.path();
     SetStartupEnvelopes(envelopes_);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(kit_, ec);
-  }
-
   void Write(const std::string& file, const std::string& text) {
     std::ofstream(kit_ / file, std::ios::binary) << text;
   }
@@ -45,13 +34,14 @@ class GenerationTest : public ::testing::Test {
     Write(file, SoundText(comment));
   }
   bool IsWav(const std::string& file) const {
-    const std::string bytes = ReadAll(kit_ / file);
+    const std::string bytes = testing::ReadFile(kit_ / file);
     return bytes.size() > 44 && bytes.compare(0, 4, "RIFF") == 0;
   }
   GenerationSummary Run(const GenerationHooks& hooks = {}, bool force = false) {
     return GenerateKitWavs(kit_, p_, envelopes_, state_, hooks, force);
   }
 
+  testing::TempDir temp_{"boomforge-gen-"};
   fs::path kit_;
   SoundParameters p_;
   EnvelopeTable envelopes_;
@@ -86,7 +76,7 @@ TEST_F(GenerationTest, CancelDuringTheThirdSoundFinishesItAndALaterRunRendersThe
   EXPECT_FALSE(fs::exists(kit_ / "e.wav"));
   EXPECT_EQ(p_.comment, "c");  // the window holds the last rendered sound
 
-  const std::string earlierC = ReadAll(kit_ / "c.wav");
+  const std::string earlierC = testing::ReadFile(kit_ / "c.wav");
   cancel = false;
   started.clear();
   hooks.entryStarted = [&](int k, int n, const std::string& wav) {
@@ -98,7 +88,7 @@ TEST_F(GenerationTest, CancelDuringTheThirdSoundFinishesItAndALaterRunRendersThe
   EXPECT_EQ(started.size(), 5u);  // every sound entry is shown, rendered or not
   EXPECT_TRUE(IsWav("d.wav"));
   EXPECT_TRUE(IsWav("e.wav"));
-  EXPECT_EQ(ReadAll(kit_ / "c.wav"), earlierC);
+  EXPECT_EQ(testing::ReadFile(kit_ / "c.wav"), earlierC);
   EXPECT_EQ(p_.comment, "e");
 }
 
@@ -118,7 +108,7 @@ TEST_F(GenerationTest, AKitWithoutSoundsRendersNothingAndCallsNoHook) {
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(p_, before);
   EXPECT_TRUE(state_.WavUpToDate);
-  EXPECT_EQ(ReadAll(kit_ / "SNARE.WAV"), "x");
+  EXPECT_EQ(testing::ReadFile(kit_ / "SNARE.WAV"), "x");
 
   fs::remove(kit_ / "SNARE.WAV");
   EXPECT_EQ(Run(hooks).soundEntries, 0);
@@ -155,8 +145,8 @@ TEST_F(GenerationTest, ExistingWavsOfAnyCaseAreLeftAloneUnlessForced) {
   const GenerationSummary summary = Run(hooks);
   EXPECT_EQ(summary.rendered, 0);
   EXPECT_EQ(started, 2);
-  EXPECT_EQ(ReadAll(kit_ / "kick.WAV"), "keep");
-  EXPECT_EQ(ReadAll(kit_ / "Snare.wav"), "keep too");
+  EXPECT_EQ(testing::ReadFile(kit_ / "kick.WAV"), "keep");
+  EXPECT_EQ(testing::ReadFile(kit_ / "Snare.wav"), "keep too");
   EXPECT_FALSE(fs::exists(kit_ / "Kick.wav"));
   EXPECT_TRUE(state_.WavUpToDate);  // nothing rendered: the flag stays
 

@@ -1,11 +1,12 @@
 #include "kits/kit_directory.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/test_files.h"
 
 namespace boomforge {
 namespace {
@@ -13,15 +14,7 @@ namespace fs = std::filesystem;
 
 class KitDirectoryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "boomforge-kits-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  void SetUp() override { root_ = temp_.path(); }
 
   fs::path MakeKit(const std::string& name) {
     fs::create_directories(root_ / name);
@@ -37,6 +30,7 @@ class KitDirectoryTest : public ::testing::Test {
     return out;
   }
 
+  testing::TempDir temp_{"boomforge-kits-"};
   fs::path root_;
 };
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/test_files.h"
+
 namespace boomforge {
 namespace {
 namespace fs = std::filesystem;
@@ -55,14 +57,9 @@ std::vector<std::int16_t> Ramp(size_t count) {
 class AudioOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "boomforge-audio-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = temp_.path();
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  testing::TempDir temp_{"boomforge-audio-"};
   fs::path root_;
 };
 
@@ -82,8 +79,7 @@ TEST_F(AudioOutputTest, SamplesReachTheDeviceUnchanged) {
     EXPECT_FALSE(audio.Busy());
   }  // closing the device writes out its last buffer
 
-  std::ifstream in(out, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = testing::ReadFile(out);
   std::vector<std::int16_t> written(bytes.size() / 2);
   for (size_t i = 0; i < written.size(); ++i) {
     written[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
@@ -107,6 +103,18 @@ TEST_F(AudioOutputTest, PlayReportsFilesThatCannotBePlayed) {
   EXPECT_FALSE(audio.Play(root_));
   EXPECT_TRUE(audio.Play(root_ / "ok.wav")) << audio.LastError();
   EXPECT_TRUE(audio.LastError().empty());
+}
+
+TEST_F(AudioOutputTest, WithoutADevicePlaySaysWhatFailed) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  WriteWav(root_ / "ok.wav", Ramp(441), 44100, 1);
+  {
+    AudioOutput audio;
+    EXPECT_FALSE(audio.Play(root_ / "ok.wav"));
+    EXPECT_EQ(audio.LastError().rfind("no audio device: ", 0), 0u) << audio.LastError();
+    EXPECT_GT(audio.LastError().size(), std::string("no audio device: ").size());
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 TEST_F(AudioOutputTest, StopAndANewPlayEndTheSoundThatIsPlaying) {

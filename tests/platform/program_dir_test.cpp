@@ -4,9 +4,14 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "tests/test_files.h"
 
 namespace boomforge {
 namespace {
@@ -15,18 +20,31 @@ namespace fs = std::filesystem;
 class ProgramDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "boomforge-progdir-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = temp_.path();
     unsetenv("BOOMFORGE_HOME");
+    // Whatever the lookup does with the user's folders, it does it in here.
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    setenv("HOME", (root_ / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
   }
   void TearDown() override {
     unsetenv("BOOMFORGE_HOME");
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
     std::error_code ec;
     fs::permissions(root_ / "readonly", fs::perms::owner_all, ec);
-    fs::remove_all(root_, ec);
   }
+  testing::TempDir temp_{"boomforge-progdir-"};
   fs::path root_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(ProgramDirTest, IsTheDirectoryOfTheRunningExecutable) {
@@ -69,9 +87,7 @@ namespace fs = std::filesystem;
 class InstalledCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "boomforge-installed-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = temp_.path();
     fs::create_directories(root_ / "prefix" / "bin");
     data_ = (root_ / "prefix" / "bin" / InstalledDataFromBin()).lexically_normal();
     fs::create_directories(data_ / "kits" / "analog");
@@ -84,13 +100,12 @@ class InstalledCopyTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::permissions(root_ / "portable", fs::perms::owner_all, ec);
-    fs::remove_all(root_, ec);
   }
-  static void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+  static void Write(const fs::path& path, const std::string& text) {
+    testing::WriteFile(path, text);
   }
+  static std::string Read(const fs::path& path) { return testing::ReadFile(path); }
+  testing::TempDir temp_{"boomforge-installed-"};
   fs::path root_;
   fs::path data_;
   ProgramDirectoryInputs inputs_;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/test_files.h"
+
 namespace boomforge {
 namespace {
 namespace fs = std::filesystem;
@@ -17,9 +19,7 @@ namespace fs = std::filesystem;
 class TempPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "boomforge-temp-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = temp_.path();
     fs::create_directory(root_ / "systemp");
     fs::create_directory(root_ / "program");
     const char* old = std::getenv("TMPDIR");
@@ -35,11 +35,11 @@ class TempPathTest : public ::testing::Test {
     }
     std::error_code ec;
     fs::permissions(root_ / "program", fs::perms::owner_all, ec);
-    fs::remove_all(root_, ec);
   }
   fs::path PrivateFallback() const {
     return root_ / "systemp" / ("boomforge-" + std::to_string(::geteuid())) / "BoomFrg~.tmp";
   }
+  testing::TempDir temp_{"boomforge-temp-"};
   fs::path root_;
   std::string oldTmpDir_;
   bool hadTmpDir_ = false;

@@ -40,7 +40,7 @@ void ExpectClose(const std::vector<int16_t>& actual, const std::vector<int16_t>&
   EXPECT_GE(static_cast<double>(identical), 0.9999 * static_cast<double>(actual.size())) << what;
 }
 
-class Golden : public testing::TestWithParam<GoldenSound> {};
+class Golden : public ::testing::TestWithParam<GoldenSound> {};
 
 TEST_P(Golden, EngineMatchesTheFormulasAndTheKeptRender) {
   SoundParameters p;
@@ -68,7 +68,7 @@ TEST_P(Golden, EngineMatchesTheFormulasAndTheKeptRender) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sounds, Golden,
-    testing::Values(
+    ::testing::Values(
         GoldenSound{"startup", [](SoundParameters&, EnvelopeTable&) {}},
         GoldenSound{"droop_tracking_fm",
                     [](SoundParameters& p, EnvelopeTable& e) {

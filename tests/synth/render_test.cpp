@@ -16,7 +16,7 @@ namespace {
 using test::ReadBytes;
 using test::ReadSamples;
 
-class RenderTest : public testing::Test {
+class RenderTest : public ::testing::Test {
  protected:
   RenderTest() { SetStartupEnvelopes(envelopes_); }
 
@@ -135,7 +135,7 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class PreparationFailure : public testing::TestWithParam<FailureCase> {};
+class PreparationFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(PreparationFailure, WritesNothingAndLeavesTheFileAlone) {
   test::TempDir dir;
@@ -165,7 +165,7 @@ TEST_P(PreparationFailure, WritesNothingAndLeavesTheFileAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, PreparationFailure,
-    testing::Values(
+    ::testing::Values(
         FailureCase{"NoteWithoutOctave", [](SoundParameters& p, EnvelopeTable&) { p.txtTF1 = "C"; },
                     "Tone F1 \"C\""},
         FailureCase{"NoteInSwitchedOffBand",

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "ui/file_form.h"
 #include "ui/gen_form.h"
 #include "ui/shape_widget.h"
+#include "ui/widget_factory.h"
 
 namespace boomforge {
 namespace {
@@ -36,14 +38,16 @@ TEST(FileForm, LayoutCaptionAndPlaceBesideTheMainWindow) {
   mainform.setGeometry(100, 200, 500, 400);
   FileForm form(&mainform);
   EXPECT_EQ(form.windowTitle().toStdString(), "Save As...");
-  EXPECT_EQ(form.size(), QSize(113, 65));
-  EXPECT_EQ(form.txt->geometry(), QRect(12, 9, 89, 19));
+  EXPECT_EQ(form.size(), QSize(layout::Pixels(layout::kFileFormWidth),
+                               layout::Pixels(layout::kFileFormHeight)));
+  const QWidget* controls[] = {form.txt, form.Command1, form.Command2};
+  for (size_t i = 0; i < std::size(controls); ++i)
+    EXPECT_EQ(controls[i]->geometry(), PixelRect(layout::FileFormControls()[i])) << i;
   EXPECT_EQ(form.Command1->text().toStdString(), "Ok");
   EXPECT_EQ(form.Command2->text().toStdString(), "Cancel");
   EXPECT_TRUE(form.Command1->isDefault());
   const QRect main = mainform.frameGeometry();
-  EXPECT_EQ(form.pos(), QPoint(main.left() + static_cast<int>(0.08 * main.width()),
-                               main.top() + static_cast<int>(0.6 * main.height())));
+  EXPECT_EQ(form.pos(), QPoint(main.left() + 40, main.top() + 240));  // 0.08 and 0.6 of it
   EXPECT_EQ(form.txt->nextInFocusChain(), form.Command1);
 }
 
@@ -94,6 +98,22 @@ TEST(FileForm, OkGivesTheFirstEightCharactersAndCancelGivesNothing) {
     EXPECT_EQ(form.SaveAsName().toStdString(), c.result);
     EXPECT_EQ(form.result(), c.ok ? QDialog::Accepted : QDialog::Rejected);
   }
+}
+
+TEST(FileForm, TheBoxShowsExactlyTheNameThatIsSaved) {
+  FileForm form(nullptr);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClicks(form.txt, "My Kick 808 long!");
+  EXPECT_EQ(form.txt->text().toStdString(), "MyKick80");
+  QTest::keyClick(form.txt, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(form.SaveAsName().toStdString(), "MyKick80");
+
+  FileForm suggested(nullptr);
+  suggested.SetSuggestedName("Verylongname");
+  EXPECT_EQ(suggested.txt->text().toStdString(), "Verylong");
+  EXPECT_EQ(suggested.txt->selectedText().toStdString(), "Verylong");
 }
 
 TEST(FileForm, RunFileFormReturnsTheNameAndTakesTheCallersCaption) {

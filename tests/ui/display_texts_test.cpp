@@ -47,6 +47,21 @@ TEST(DisplayTexts, CommandLineJoinsItsWordsWithOneBlank) {
   EXPECT_EQ(CommandLineText({"/tmp/my", "kit/kick", "1.bf"}), "/tmp/my kit/kick 1.bf");
 }
 
+TEST(DisplayTexts, OnlyALoneHelpOrVersionOptionKeepsTheWindowClosed) {
+  using R = CommandLineRequest;
+  const std::pair<std::vector<std::string>, R> cases[] = {
+      {{}, R::kWindow},
+      {{"--help"}, R::kHelp},
+      {{"-h"}, R::kHelp},
+      {{"--version"}, R::kVersion},
+      {{"./--help"}, R::kWindow},
+      {{"--help", "me.bf"}, R::kWindow},  // one path with a blank
+      {{"kick.bf"}, R::kWindow},
+  };
+  for (const auto& [words, request] : cases)
+    EXPECT_EQ(RequestOf(words), request) << CommandLineText(words);
+}
+
 TEST(DisplayTexts, CaptionAfterALoadNamesKitAndSound) {
   EXPECT_EQ(LoadedCaption("/x/ROCK/KICK1.BF"), "ROCK Kick1 - Thumpwright");
 }

@@ -15,6 +15,7 @@
 #include "ui/envelope_geometry.h"
 #include "ui/pop_menu.h"
 #include "ui/program.h"
+#include "ui/widget_factory.h"
 
 namespace boomforge {
 
@@ -82,19 +83,17 @@ class EnvelopeEditorTest : public ::testing::Test {
 };
 
 TEST_F(EnvelopeEditorTest, CreatesTheFiveControlsAtTheirPlaces) {
-  const struct {
-    const char* name;
-    QRect rect;
-  } kControls[] = {
-      {"envbox", {5, 7, 298, 108}},        {"envlab", {34, 117, 160, 16}},
-      {"txtEnvRange", {187, 117, 84, 13}}, {"imgEnvSel", {3, 115, 29, 16}},
-      {"imgEnvRange", {274, 115, 29, 16}},
-  };
-  for (const auto& c : kControls) {
-    auto* w = mainform_.findChild<QWidget*>(c.name);
-    ASSERT_NE(w, nullptr) << c.name;
-    EXPECT_EQ(w->geometry(), c.rect) << c.name;
+  for (const layout::Control* c : {&layout::kEnvbox, &layout::kEnvlab, &layout::kTxtEnvRange,
+                                   &layout::kImgEnvSel, &layout::kImgEnvRange}) {
+    const QString name = QString::fromUtf8(c->name.data(), static_cast<qsizetype>(c->name.size()));
+    auto* w = mainform_.findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name.toStdString();
+    EXPECT_EQ(w->geometry(), PixelRect(*c)) << name.toStdString();
   }
+  // The inner area is the view's scale: 296 x 106 pixels.
+  EXPECT_EQ(editor_.envbox->width() - 2, kViewInnerWidth);
+  EXPECT_EQ(kViewInnerWidth, 296);
+  EXPECT_EQ(kViewInnerHeight, 106);
   EXPECT_EQ(Title(), " Tone");
   EXPECT_EQ(Range(), "500 ms");
   EXPECT_EQ(editor_.DisplayRangeIndex(), 4);
@@ -158,9 +157,12 @@ TEST_F(EnvelopeEditorTest, RightButtonMeasuresOverEmptySpaceAndOpensTheWaveMenu)
   EXPECT_EQ(Title(), "250 ms: -6.0 dB") << "only the right button alone measures";
   Release(At(11025, 50), Qt::RightButton);
   EXPECT_EQ(Title(), " Tone");
-  const QPoint corner = editor_.envbox->mapToGlobal(QPoint(0, 0));
+  const QPoint corner = mainform_.frameGeometry().topLeft();
   const ScreenPoint expected = WaveMenuPosition(corner.x(), corner.y(), 11025, 50, 22050);
   EXPECT_EQ(menuOpenedAt_, (std::vector<QPoint>{{expected.x, expected.y}}));
+  // (75 + 2220 twips) / 15 - 3 and (1620 - 750 twips) / 15 + 12 from the window's corner.
+  ASSERT_EQ(menuOpenedAt_.size(), 1u);
+  EXPECT_EQ(menuOpenedAt_[0] - corner, QPoint(150, 70));
 }
 
 TEST_F(EnvelopeEditorTest, RangeImageStepsAndStopsAtBothEnds) {

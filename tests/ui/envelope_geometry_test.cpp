@@ -240,14 +240,15 @@ TEST(EnvelopeStepTest, StepImageHalvesAreSplitAt200Twips) {
 }
 
 TEST(WaveMenuPositionTest, OpensNearThePointerAsTheTwipsFormulaGives) {
-  // x: view left + X in twips, whole pixels, - 3; y: view top + height - Y x 15, + 12.
-  EXPECT_EQ(WaveMenuPosition(100, 200, kWidth / 2, 50, kWidth).x, 100 + 148 - 3);
+  // x: window left + view left (75) + X in twips, whole pixels, - 3;
+  // y: window top + view height (1620) - Y x 15, + 12. The view's top (105) is not in it.
+  EXPECT_EQ(WaveMenuPosition(100, 200, kWidth / 2, 50, kWidth).x, 100 + 5 + 148 - 3);
   EXPECT_EQ(WaveMenuPosition(100, 200, kWidth / 2, 50, kWidth).y, (3000 + 1620 - 750) / 15 + 12);
   EXPECT_EQ(WaveMenuPosition(100, 200, 0, 103, kWidth).y, 200 + 5 + 12);
   // Twips are rounded to whole twips before the division.
-  EXPECT_EQ(WaveMenuPosition(100, 200, 14.4 * kWidth / 4440, 103, kWidth).x, 97);
-  EXPECT_EQ(WaveMenuPosition(100, 200, 14.6 * kWidth / 4440, 103, kWidth).x, 98);
-  EXPECT_EQ(WaveMenuPosition(0, 0, 15 * 882.0 / 4440, -3, 882).x, -2);
+  EXPECT_EQ(WaveMenuPosition(100, 200, 14.4 * kWidth / 4440, 103, kWidth).x, 102);
+  EXPECT_EQ(WaveMenuPosition(100, 200, 14.6 * kWidth / 4440, 103, kWidth).x, 103);
+  EXPECT_EQ(WaveMenuPosition(0, 0, 15 * 882.0 / 4440, -3, 882).x, 3);
   EXPECT_EQ(WaveMenuPosition(0, 0, 0, -3, 882).y, (1620 + 45) / 15 + 12);
 }
 

@@ -281,6 +281,7 @@ TEST_F(KitCommandsTest, SaveOfANewNameWritesASoundAndItsOwnWav) {
     ASSERT_TRUE(fs::exists(kit_ / "boom.bf"));
     EXPECT_EQ(WavData(kit_ / "boom.wav"), FreshRenderData(kit_ / "boom.bf", home_.path() / "x.wav"));
     EXPECT_EQ(ListTexts(), (std::vector<std::string>{"Boom", "Kick"}));
+    EXPECT_EQ(form_->windowTitle().toStdString(), "ROCK Boom - Thumpwright");
     EXPECT_TRUE(program_.engine.WavUpToDate);
     EXPECT_EQ(Files(kit_), (std::vector<std::string>{"boom.bf", "boom.wav", "kick.bf"}));
   }
@@ -331,6 +332,8 @@ TEST_F(KitCommandsTest, SaveOverASoundWithItsWavReplacesBothWithoutAsking) {
   EXPECT_NE(text.find("Level=90"), std::string::npos);
   EXPECT_EQ(WavData(kit_ / "KICK1.WAV"), FreshRenderData(kit_ / "KICK1.BF", home_.path() / "x.wav"));
   EXPECT_FALSE(WarningShown());
+  // Saved without a load: the caption names the file written, in its spelling on disk.
+  EXPECT_EQ(form_->windowTitle().toStdString(), "ROCK Kick1 - Thumpwright");
 }
 
 TEST_F(KitCommandsTest, SaveNeverLeavesAWavThatDoesNotMatchItsSound) {
@@ -372,10 +375,12 @@ TEST_F(KitCommandsTest, SaveNeverLeavesAWavThatDoesNotMatchItsSound) {
 
 TEST_F(KitCommandsTest, SaveCancelledOrWithoutAKitWritesNothing) {
   Open();
+  const QString caption = form_->windowTitle();
   name_ = "";
   form_->butSave->click();
   EXPECT_TRUE(Files(kit_).empty());
   EXPECT_FALSE(WarningShown());
+  EXPECT_EQ(form_->windowTitle(), caption);
 
   fs::remove_all(kit_);
   form_->FillKitList();
