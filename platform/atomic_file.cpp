@@ -91,10 +91,15 @@ void SyncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
-// Why the target cannot be replaced, or "" when it can (a regular file, a
-// link, or nothing).
-std::string TargetProblem(const struct stat& st) {
-  if (S_ISLNK(st.st_mode)) return "";
+// Why the target (st from lstat) cannot be replaced, or "" when it can: a
+// regular file, a link that leads to one or nowhere, or nothing. A link to a
+// pipe or a device (/dev/stdout) is not taken for a file either.
+std::string TargetProblem(const std::string& path, const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) return "not a regular file";
+    return "";
+  }
   if (!S_ISREG(st.st_mode)) return "not a regular file";
   if (IsReadOnly(st)) return "the file is read-only";
   return "";
@@ -113,7 +118,7 @@ bool AllDigits(std::string_view text) {
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   struct stat st {};
   if (::lstat(path_.c_str(), &st) == 0) {
-    const std::string problem = TargetProblem(st);
+    const std::string problem = TargetProblem(path_, st);
     if (!problem.empty()) {
       Fail(problem);
       return;
@@ -204,7 +209,7 @@ bool AtomicFile::Commit() {
   // Something may have taken the target's place while the file was written.
   struct stat st {};
   if (::lstat(path_.c_str(), &st) == 0) {
-    const std::string problem = TargetProblem(st);
+    const std::string problem = TargetProblem(path_, st);
     if (!problem.empty()) return Fail(problem);
   }
   if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail(std::strerror(errno));

@@ -12,8 +12,9 @@ namespace boomforge {
 // target. Until then, and after any failure, the target stays exactly as it
 // was; a failed Commit, Abandon and the destructor remove the temporary file.
 // A symbolic link at the path is replaced by the new file, never written
-// through. Only a regular file (or a link) is replaced: a directory, pipe or
-// device at the path is refused. The new file keeps the old one's permission
+// through. Only a regular file, or a link to one or to nothing, is replaced:
+// a directory, pipe or device at the path (or at the end of its link) is
+// refused. The new file keeps the old one's permission
 // bits and owner. A file or directory without its owner's write bit is
 // read-only here even for a user whom the system would let write.
 class AtomicFile {

@@ -45,8 +45,6 @@ TEST_F(AtomicFileTest, ACommittedFileHoldsExactlyTheBytesWhateverStoodThereBefor
        [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "target", at); }},
       {"a dangling link to outside",
        [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "new", at); }},
-      {"a link to a directory",
-       [](const fs::path& at, const fs::path& outside) { fs::create_directory_symlink(outside, at); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,9 +74,11 @@ TEST_F(AtomicFileTest, WhatIsNoRegularFileOrIsReadOnlyIsRefusedAndLeftAlone) {
   fs::create_directory(Path("locked"));
   fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
   fs::create_directory_symlink(outside_, Path("linked"));
+  fs::create_directory_symlink(outside_, Path("dirlink.wav"));
+  fs::create_symlink(Path("fifo.wav"), Path("fifolink.wav"));
 
-  for (const char* name : {"dir.wav", "fifo.wav", "locked.wav", "locked/new.wav", "missing/new.wav",
-                           "locked.wav/new.wav"}) {
+  for (const char* name : {"dir.wav", "fifo.wav", "dirlink.wav", "fifolink.wav", "locked.wav",
+                           "locked/new.wav", "missing/new.wav", "locked.wav/new.wav"}) {
     SCOPED_TRACE(name);
     AtomicFile file(Path(name).string());
     EXPECT_FALSE(file.IsOpen());
@@ -89,6 +89,8 @@ TEST_F(AtomicFileTest, WhatIsNoRegularFileOrIsReadOnlyIsRefusedAndLeftAlone) {
   }
   EXPECT_TRUE(fs::is_directory(Path("dir.wav")));
   EXPECT_TRUE(fs::is_fifo(Path("fifo.wav")));
+  EXPECT_TRUE(fs::is_symlink(Path("dirlink.wav")));
+  EXPECT_TRUE(fs::is_symlink(Path("fifolink.wav")));
   EXPECT_EQ(ReadFile(Path("locked.wav")), "old");
   EXPECT_TRUE(fs::is_empty(Path("locked")));
   EXPECT_TRUE(TemporaryFiles().empty());
