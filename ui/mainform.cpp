@@ -30,6 +30,7 @@
 #include "platform/temp_path.h"
 #include "synth/render.h"
 #include "ui/display_texts.h"
+#include "ui/edit_recorder.h"
 #include "ui/envelope_editor.h"
 #include "ui/envelope_geometry.h"
 #include "ui/file_form.h"
@@ -179,6 +180,7 @@ MainForm::MainForm(Program& program, QWidget* parent)
   ShowSound();
   butPlay->setFocus();
   qApp->installEventFilter(this);
+  recorder_ = std::make_unique<EditRecorder>(*this);
 }
 
 MainForm::~MainForm() { qApp->removeEventFilter(this); }
@@ -400,6 +402,7 @@ void MainForm::ShowRewrittenTexts() {
     auto* box = static_cast<QLineEdit*>(b.widget);
     const QString text = Utf8(b.info->TextValue(program_.sound));
     if (box->text() == text) continue;
+    recorder_->TextRewritten(*b.info, box->text().toStdString());
     const QSignalBlocker blocker(box);
     box->setText(text);
   }
@@ -508,6 +511,7 @@ void MainForm::StartUp(const std::string& commandLine) {
       editor_->DrawAllEnvelopes();
     });
   }
+  recorder_->Start(windowTitle().toStdString());
 }
 
 bool MainForm::LoadSound(const std::string& path) {
@@ -519,6 +523,11 @@ bool MainForm::LoadSound(const std::string& path) {
   ShowSound();
   setWindowTitle(Utf8(LoadedCaption(path)));
   return true;
+}
+
+void MainForm::ApplySoundEdit(const SoundParameters& sound, const EnvelopeTable& envelopes,
+                              const std::string& caption) {
+  recorder_->ApplyAsEdit(sound, envelopes, caption);
 }
 
 std::string MainForm::AskName(const std::string& suggested, const QString& caption) {
@@ -737,10 +746,12 @@ void MainForm::LoadClicked() {
     ShowWarning();
     return;
   }
+  recorder_->Commit();  // an edit still going on is a step of its own
   // A refused file changed nothing, and its warning stays.
   if (!LoadSound((*kitDir / entry->soundFile).string())) return;
   MarkChanged(kSectionWhole);
   editor_->DrawAllEnvelopes();
+  recorder_->Commit(windowTitle().toStdString());
 }
 
 void MainForm::SaveClicked() {
@@ -819,10 +830,14 @@ void MainForm::GenerationEntryStarted(GenForm& form, int, int, const std::string
 void MainForm::RunGeneration(GenForm& form, const fs::path& kitDir) {
   bool showPending = false;  // this entry's sound may have been loaded but not shown
   bool failed = false;
+  std::string startedWav, shownWav;  // the entry begun last; the one whose sound was shown
+  recorder_->Commit();
   GenerationHooks hooks;
   hooks.cancelRequested = [&form] { return form.Cancelled(); };
-  hooks.entryStarted = [this, &form, &showPending](int k, int n, const std::string& wavName) {
+  hooks.entryStarted = [this, &form, &showPending, &startedWav](int k, int n,
+                                                                const std::string& wavName) {
     showPending = true;
+    startedWav = wavName;
     GenerationEntryStarted(form, k, n, wavName);
   };
   hooks.entryDone = [&form, &showPending](int k, int n) {
@@ -839,9 +854,10 @@ void MainForm::RunGeneration(GenForm& form, const fs::path& kitDir) {
     if (!result.prepared && showMessage) showMessage(Utf8(result.message));
   };
   // The first pump of an entry comes right after its sound was loaded.
-  hooks.pumpEvents = [this, &showPending] {
+  hooks.pumpEvents = [this, &showPending, &startedWav, &shownWav] {
     if (showPending) {
       showPending = false;
+      shownWav = startedWav;
       ShowSound();
       editor_->DrawAllEnvelopes();
     }
@@ -854,6 +870,9 @@ void MainForm::RunGeneration(GenForm& form, const fs::path& kitDir) {
       GenerateKitWavs(kitDir, program_.sound, program_.envelopes, program_.engine, hooks);
   if (summary.soundEntries > 0) setWindowTitle("All WAVs generated!");
   if (failed || summary.failed > 0) ShowWarning();  // a later sound's display hid it
+  // The sound left in the editor is one step, named as its load would name it.
+  if (!shownWav.empty())
+    recorder_->Commit(LoadedCaption((kitDir / fs::path(shownWav).replace_extension(".bf")).string()));
   form.hide();
   QApplication::processEvents();
   if (summary.kitBusy && showMessage) showMessage(kKitBusyMessage);

@@ -30,6 +30,7 @@ class QScrollBar;
 namespace boomforge {
 
 class AudioOutput;
+class EditRecorder;
 class EnvelopeEditor;
 class GenForm;
 class PopMenu;
@@ -73,6 +74,10 @@ class MainForm : public QWidget {
   // LoadSoundFile into Program, then the controls and the caption; a refused
   // file leaves the caption at the application title and shows warning.
   bool LoadSound(const std::string& path);
+  // Shows a sound over the one being edited, as a load does, as one step that
+  // Ctrl+Z takes back; the caption names it.
+  void ApplySoundEdit(const SoundParameters& sound, const EnvelopeTable& envelopes,
+                      const std::string& caption);
 
   // Runs fileform (askName); its answer is also kept in Program::SaveAsName ("" after Cancel).
   std::string AskName(const std::string& suggested, const QString& caption = "Save As...");
@@ -88,6 +93,7 @@ class MainForm : public QWidget {
   EnvelopeEditor& editor() { return *editor_; }
   PopMenu& menus() { return *popMenu; }
   AudioOutput& audio() { return *audio_; }
+  EditRecorder& edits() { return *recorder_; }
   const std::vector<KitEntry>& entries() const { return entries_; }
 
   // Start-up failures; a message box with the exclamation icon unless replaced.
@@ -204,6 +210,7 @@ class MainForm : public QWidget {
   bool audioFailureSaid_ = false;
   bool changedDuringRender_ = false;
   int rowBeforePress_ = -1;  // fileList's current row when the mouse went down
+  std::unique_ptr<EditRecorder> recorder_;  // made last, so it sees input before the window does
 };
 
 }  // namespace boomforge

@@ -38,6 +38,11 @@ PopMenu::PopMenu(QWidget* owner) : QObject(owner) {
   mnuReset = AddItem(*mnuWave, "mnuReset", "Reset");
   mnuWaveCancelx = AddItem(*mnuWave, "mnuWaveCancelx", "-");
   mnuWaveCancel = AddItem(*mnuWave, "mnuWaveCancel", "Cancel");
+  mnuUndox = AddItem(*mnuWave, "mnuUndox", "-");
+  mnuUndo = AddItem(*mnuWave, "mnuUndo", "Undo");
+  mnuUndo->setEnabled(false);
+  mnuRedo = AddItem(*mnuWave, "mnuRedo", "Redo");
+  mnuRedo->setEnabled(false);
 }
 
 PopMenu::~PopMenu() = default;

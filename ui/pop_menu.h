@@ -37,6 +37,9 @@ class PopMenu : public QObject {
   QAction* mnuReset = nullptr;
   QAction* mnuWaveCancelx = nullptr;
   QAction* mnuWaveCancel = nullptr;
+  QAction* mnuUndox = nullptr;
+  QAction* mnuUndo = nullptr;  // greyed while there is nothing to undo
+  QAction* mnuRedo = nullptr;  // greyed while there is nothing to redo
 };
 
 }  // namespace boomforge

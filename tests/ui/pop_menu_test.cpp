@@ -43,7 +43,7 @@ TEST(PopMenu, MainMenuHoldsItsItemsInOrder) {
                                {"mnuMainCancel", "Cancel"}});
 }
 
-TEST(PopMenu, WaveMenuHoldsItsItemsAndPasteStartsGreyed) {
+TEST(PopMenu, WaveMenuHoldsItsItemsAndPasteUndoRedoStartGreyed) {
   QWidget owner;
   PopMenu menus(&owner);
   EXPECT_EQ(menus.mnuWave->title().toStdString(), "&Wave");
@@ -51,8 +51,13 @@ TEST(PopMenu, WaveMenuHoldsItsItemsAndPasteStartsGreyed) {
                                {"mnuPaste", "Paste"},
                                {"mnuReset", "Reset"},
                                {"mnuWaveCancelx", "-"},
-                               {"mnuWaveCancel", "Cancel"}});
+                               {"mnuWaveCancel", "Cancel"},
+                               {"mnuUndox", "-"},
+                               {"mnuUndo", "Undo"},
+                               {"mnuRedo", "Redo"}});
   EXPECT_FALSE(menus.mnuPaste->isEnabled());
+  EXPECT_FALSE(menus.mnuUndo->isEnabled());
+  EXPECT_FALSE(menus.mnuRedo->isEnabled());
   EXPECT_TRUE(menus.mnuCopy->isEnabled());
   EXPECT_TRUE(menus.mnuReset->isEnabled());
 }
