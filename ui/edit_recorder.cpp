@@ -108,25 +108,20 @@ QWidget* EditRecorder::ControlOf(QWidget* widget) const {
 }
 
 void EditRecorder::InputOn(QWidget* widget, QWidget* control) {
+  // Labels, panels and the window itself take no input that edits.
+  if (control == nullptr && widget->focusPolicy() == Qt::NoFocus) return;
   const Clock::time_point t = now();
-  if (control == nullptr || control == envbox_) {
-    // Labels, panels and the window itself take no input that edits.
-    if (control == envbox_ || widget->focusPolicy() != Qt::NoFocus) {
-      Commit();
-      open_ = nullptr;
-    }
-    return;
-  }
+  const auto kind = kinds_.find(control);  // none for the envelope view and other controls
   bool goesOn = false;
-  if (control == open_) {
-    switch (kinds_.at(control)) {
+  if (control == open_ && kind != kinds_.end()) {
+    switch (kind->second) {
       case ParamKind::Text: goesOn = true; break;  // until the focus leaves
       case ParamKind::Scroll: goesOn = t - lastInput_ <= kSliderRun; break;
       default: break;  // each tick and each list choice is a step
     }
   }
   if (!goesOn) Commit();
-  open_ = control;
+  open_ = kind != kinds_.end() ? control : nullptr;
   lastInput_ = t;
 }
 
