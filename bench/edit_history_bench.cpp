@@ -35,12 +35,16 @@ Sound Kept() {
 }
 
 // Two states one edit apart, as each kind of edit leaves them.
-enum class Edit { kSlider, kEnvelopeGesture, kLoad };
+enum class Edit { kSlider, kSliderUnderLongComment, kEnvelopeGesture, kLoad };
 
 std::array<Sound, 2> Pair(Edit edit) {
   std::array<Sound, 2> pair{Kept(), Kept()};
   switch (edit) {
     case Edit::kSlider: pair[1].p.sliLev[2] = 77; break;
+    case Edit::kSliderUnderLongComment:
+      pair[0].p.comment = pair[1].p.comment = std::string(32767, 'c');  // as long as the box takes
+      pair[1].p.sliLev[2] = 77;
+      break;
     case Edit::kEnvelopeGesture: pair[1].e.Row(kEnvNoise)[2] = {2100, 55}; break;
     case Edit::kLoad:
       pair[1].p.comment = "Another sound altogether, loaded from the kit";
@@ -84,6 +88,9 @@ void RecordStep(benchmark::State& bench, Edit edit) {
 }
 
 void BM_RecordSliderStep(benchmark::State& bench) { RecordStep(bench, Edit::kSlider); }
+void BM_RecordSliderStepUnderLongComment(benchmark::State& bench) {
+  RecordStep(bench, Edit::kSliderUnderLongComment);
+}
 void BM_RecordEnvelopeGesture(benchmark::State& bench) { RecordStep(bench, Edit::kEnvelopeGesture); }
 void BM_RecordLoad(benchmark::State& bench) { RecordStep(bench, Edit::kLoad); }
 
@@ -96,6 +103,7 @@ void BM_RecordUnchanged(benchmark::State& bench) {
 }
 
 BENCHMARK(BM_RecordSliderStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordSliderStepUnderLongComment)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordEnvelopeGesture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordUnchanged)->Unit(benchmark::kMicrosecond);

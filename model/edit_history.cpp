@@ -41,7 +41,7 @@ EditHistory::State EditHistory::Make(const SoundParameters& sound, const Envelop
     state.sound = like->sound;
   } else {
     auto copy = std::make_shared<SoundParameters>(sound);
-    copy->comment = std::string();
+    std::string().swap(copy->comment);  // its storage too, which plain assignment keeps
     state.sound = std::move(copy);
   }
   for (int e = 1; e <= kEnvelopeCount; ++e) {
