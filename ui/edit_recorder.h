@@ -20,12 +20,13 @@ class MainForm;
 struct Program;
 
 // Makes the user's edits in the main window steps of an EditHistory, each
-// recorded once it is complete: a text box's edits when the focus leaves it,
-// a slider's drag or run of clicks and keys once another control is used or
-// half a second passed, each tick and list choice, each envelope gesture on
-// release, Paste and Reset, a load and a generation run. An edit ends before
-// input reaches another control, so two controls never share a step.
-// Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, before any control sees them.
+// recorded once it is complete: what was typed into a text box when the focus
+// leaves it; a slider's drag, clicks and keys until input goes elsewhere or
+// comes more than half a second after the last; each tick and list choice;
+// each envelope gesture on release; Paste and Reset; a load; the sound a
+// generation run leaves. Input reaching another control ends the edit before
+// that control changes, so two controls never share a step. Ctrl+Z undoes,
+// Ctrl+Shift+Z and Ctrl+Y redo, caught before any control sees them.
 class EditRecorder : public QObject {
   Q_OBJECT
  public:
