@@ -275,7 +275,7 @@ TEST_F(EditRecorderTest, EnvelopeGesturesPasteAndResetAreOneStepEach) {
   QTest::mouseClick(form_->editor().envbox, Qt::RightButton, {}, At(15000, 50));
   EXPECT_EQ(waveMenus_, 1);
   menus.mnuCopy->trigger();  // no edit
-  form_->editor().SelectEnvelope(102);  // overtone A
+  form_->editor().SelectEnvelope(kEnvOvertoneA);
   const EnvelopeRow overtone = program_.envelopes.Row(kEnvOvertoneA);
   menus.mnuPaste->trigger();
   const EnvelopeRow pasted = program_.envelopes.Row(kEnvOvertoneA);
@@ -344,7 +344,7 @@ TEST_F(EditRecorderTest, RenderingPlayingChoosingAndSavingAreNoEdits) {
   form_->fileList->setCurrentRow(1);
   Press(Qt::Key_F1);
   form_->kitList->setCurrentIndex(0);
-  form_->editor().SelectEnvelope(1);
+  form_->editor().SelectEnvelope(kEnvNoise);
   Click(form_->butSave);
   ASSERT_TRUE(fs::exists(kit_ / "saved.bf"));
   Click(Get<QLineEdit>("txtTF2"));
