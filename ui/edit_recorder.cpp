@@ -45,6 +45,15 @@ void EditRecorder::Commit(const std::string& caption) {
   Commit();
 }
 
+void EditRecorder::Rename(const std::string& caption) {
+  caption_ = caption;
+  SoundParameters sound;
+  EnvelopeTable envelopes;
+  std::string ignored;
+  history_.Current(sound, envelopes, ignored);
+  history_.Amend(sound, envelopes, caption_);
+}
+
 void EditRecorder::ApplyAsEdit(const SoundParameters& sound, const EnvelopeTable& envelopes,
                                const std::string& caption) {
   Commit();

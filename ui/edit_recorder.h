@@ -42,6 +42,9 @@ class EditRecorder : public QObject {
   void Commit();
   // As Commit, with the caption that names the sound from now on (a load).
   void Commit(const std::string& caption);
+  // The sound being edited is named anew (saved under another name): no step,
+  // the current state takes the caption.
+  void Rename(const std::string& caption);
   // Shows a sound over the one being edited as one step, as a load does.
   void ApplyAsEdit(const SoundParameters& sound, const EnvelopeTable& envelopes,
                    const std::string& caption);

@@ -332,6 +332,23 @@ TEST_F(EditRecorderTest, UndoingALoadOrAGenerationBringsTheSoundAndCaptionBefore
   EXPECT_EQ(program_.sound, pure);
 }
 
+TEST_F(EditRecorderTest, ARenamedSoundKeepsItsNewNameThroughUndoAndRedo) {
+  OpenPure();
+  ClickRightArrow(form_->sliDist);
+  Click(form_->butPlay);
+  form_->edits().Rename("ROCK Saved - Thumpwright");
+  ClickRightArrow(form_->sliDist);
+  Undo();
+  EXPECT_EQ(form_->windowTitle().toStdString(), "ROCK Saved - Thumpwright");
+  EXPECT_EQ(form_->sliDist->value(), 1);
+  Undo();
+  EXPECT_EQ(form_->windowTitle().toStdString(), "ROCK Pure - Thumpwright");
+  Redo();
+  Redo();
+  EXPECT_EQ(form_->windowTitle().toStdString(), "ROCK Saved - Thumpwright");
+  EXPECT_EQ(RedoSteps(), 0u);
+}
+
 TEST_F(EditRecorderTest, RenderingPlayingChoosingAndSavingAreNoEdits) {
   OpenPure();
   Type(Get<QLineEdit>("txtTF1"), "a4");  // a render writes it as Hz
