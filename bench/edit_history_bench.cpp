@@ -91,15 +91,18 @@ void BM_RecordSliderStep(benchmark::State& bench) { RecordStep(bench, Edit::kSli
 void BM_RecordSliderStepUnderLongComment(benchmark::State& bench) {
   RecordStep(bench, Edit::kSliderUnderLongComment);
 }
-void BM_RecordEnvelopeGesture(benchmark::State& bench) { RecordStep(bench, Edit::kEnvelopeGesture); }
+void BM_RecordEnvelopeGesture(benchmark::State& bench) {
+  RecordStep(bench, Edit::kEnvelopeGesture);
+}
 void BM_RecordLoad(benchmark::State& bench) { RecordStep(bench, Edit::kLoad); }
 
 // A Record that finds nothing changed: what every commit of the window costs.
 void BM_RecordUnchanged(benchmark::State& bench) {
   const Sound s = Kept();
+  const std::string caption = "ROCK Kick - Thumpwright";
   EditHistory history;
-  history.Reset(s.p, s.e, "ROCK Kick - Thumpwright");
-  for (auto _ : bench) benchmark::DoNotOptimize(history.Record(s.p, s.e, "ROCK Kick - Thumpwright"));
+  history.Reset(s.p, s.e, caption);
+  for (auto _ : bench) benchmark::DoNotOptimize(history.Record(s.p, s.e, caption));
 }
 
 BENCHMARK(BM_RecordSliderStep)->Unit(benchmark::kMicrosecond);

@@ -25,15 +25,18 @@ class EditHistory {
   explicit EditHistory(std::size_t maxSteps = kEditHistorySteps);
 
   // Starts over from this state, with nothing to undo or redo.
-  void Reset(const SoundParameters& sound, const EnvelopeTable& envelopes, std::string_view caption);
+  void Reset(const SoundParameters& sound, const EnvelopeTable& envelopes,
+             std::string_view caption);
 
   // The state after an edit. A state equal to the current one is no step
   // (false). Otherwise the redo branch is dropped, and the oldest step when
   // more than maxSteps would be kept.
-  bool Record(const SoundParameters& sound, const EnvelopeTable& envelopes, std::string_view caption);
+  bool Record(const SoundParameters& sound, const EnvelopeTable& envelopes,
+              std::string_view caption);
 
   // Replaces the current state without making a step (the redo branch stays).
-  void Amend(const SoundParameters& sound, const EnvelopeTable& envelopes, std::string_view caption);
+  void Amend(const SoundParameters& sound, const EnvelopeTable& envelopes,
+             std::string_view caption);
 
   // Writes the state before / after the current one into the arguments;
   // false (and nothing written) when there is none. The clipboard is kept.

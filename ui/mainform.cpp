@@ -871,8 +871,10 @@ void MainForm::RunGeneration(GenForm& form, const fs::path& kitDir) {
   if (summary.soundEntries > 0) setWindowTitle("All WAVs generated!");
   if (failed || summary.failed > 0) ShowWarning();  // a later sound's display hid it
   // The sound left in the editor is one step, named as its load would name it.
-  if (!shownWav.empty())
-    recorder_->Commit(LoadedCaption((kitDir / fs::path(shownWav).replace_extension(".bf")).string()));
+  if (!shownWav.empty()) {
+    const fs::path shownSound = kitDir / fs::path(shownWav).replace_extension(".bf");
+    recorder_->Commit(LoadedCaption(shownSound.string()));
+  }
   form.hide();
   QApplication::processEvents();
   if (summary.kitBusy && showMessage) showMessage(kKitBusyMessage);

@@ -36,7 +36,8 @@ using testing::WriteFile;
 // depends on nothing but the sound.
 constexpr const char* kPureSound =
     "[General]\nVersion=Boomforge v1.0\nComment=pure\n"
-    "[Tone]\nOn=1\nLevel=140\nEnvelope=0,100 3500,20 8750,0\n[Noise]\nOn=0\n[Overtones]\nOn=1\nLevel=90\nMethod=1\n"
+    "[Tone]\nOn=1\nLevel=140\nEnvelope=0,100 3500,20 8750,0\n[Noise]\nOn=0\n"
+    "[Overtones]\nOn=1\nLevel=90\nMethod=1\n"
     "[NoiseBand]\nOn=0\n[NoiseBand2]\nOn=0\n[Distortion]\nOn=0\n";
 constexpr const char* kOtherSound =
     "[General]\nVersion=Boomforge v1.0\nComment=other\n"
