@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAction>
@@ -12,9 +13,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "tests/test_files.h"
@@ -399,17 +402,31 @@ TEST_F(EditRecorderTest, CtrlZReachesTheWindowFromEveryKindOfControl) {
 TEST_F(EditRecorderTest, WaveMenuUndoAndRedoAreGreyedWhenThereIsNothingToDo) {
   OpenPure();
   PopMenu& menus = *form_->popMenu;
-  EXPECT_FALSE(menus.mnuUndo->isEnabled());
-  EXPECT_FALSE(menus.mnuRedo->isEnabled());
+  // The real menu: a right click in the view opens it, a click on an item chooses.
+  std::vector<std::pair<bool, bool>> shown;  // Undo and Redo enabled as the menu showed
+  form_->editor().openWaveMenu = [&](QPoint at) {
+    QAction* choose = nullptr;
+    QTimer::singleShot(0, menus.mnuWave, [&] {
+      shown.emplace_back(menus.mnuUndo->isEnabled(), menus.mnuRedo->isEnabled());
+      choose = menus.mnuUndo->isEnabled() ? menus.mnuUndo : menus.mnuRedo;
+      if (choose->isEnabled()) {
+        QTest::mouseClick(menus.mnuWave, Qt::LeftButton, {},
+                          menus.mnuWave->actionGeometry(choose).center());
+      } else {
+        menus.mnuWave->close();
+      }
+    });
+    menus.Track(PopMenu::kWave, at);
+  };
+  const QPoint empty = At(15000, 50);
+  QTest::mouseClick(form_->editor().envbox, Qt::RightButton, {}, empty);  // nothing to do
   Drag(At(2000, 60), At(2600, 75));
-  EXPECT_TRUE(menus.mnuUndo->isEnabled());
-  EXPECT_FALSE(menus.mnuRedo->isEnabled());
-  menus.mnuUndo->trigger();
+  QTest::mouseClick(form_->editor().envbox, Qt::RightButton, {}, empty);  // chooses Undo
   EXPECT_EQ(EndMarkSlot(program_.envelopes.Row(kEnvTone)), 3);
-  EXPECT_FALSE(menus.mnuUndo->isEnabled());
-  EXPECT_TRUE(menus.mnuRedo->isEnabled());
-  menus.mnuRedo->trigger();
+  QTest::mouseClick(form_->editor().envbox, Qt::RightButton, {}, empty);  // chooses Redo
   EXPECT_EQ(EndMarkSlot(program_.envelopes.Row(kEnvTone)), 4);
+  const std::vector<std::pair<bool, bool>> expected{{false, false}, {true, false}, {false, true}};
+  EXPECT_EQ(shown, expected);
   EXPECT_TRUE(menus.mnuUndo->isEnabled());
   EXPECT_FALSE(menus.mnuRedo->isEnabled());
 }
