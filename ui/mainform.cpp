@@ -769,7 +769,11 @@ void MainForm::SaveClicked() {
   if (result.outcome == SaveOutcome::kRefused || result.outcome == SaveOutcome::kFailed)
     ShowWarning();
   // The caption names the file the sound was last loaded from or saved to.
-  if (!result.soundFile.empty()) setWindowTitle(Utf8(LoadedCaption(result.soundFile.string())));
+  if (!result.soundFile.empty()) {
+    const std::string caption = LoadedCaption(result.soundFile.string());
+    setWindowTitle(Utf8(caption));
+    recorder_->Rename(caption);  // undo and redo keep the new name
+  }
   FillFileList();
 }
 

@@ -336,11 +336,11 @@ TEST_F(EditRecorderTest, UndoingALoadOrAGenerationBringsTheSoundAndCaptionBefore
   EXPECT_EQ(program_.sound, pure);
 }
 
-TEST_F(EditRecorderTest, ARenamedSoundKeepsItsNewNameThroughUndoAndRedo) {
+TEST_F(EditRecorderTest, ASoundSavedUnderANewNameKeepsItThroughUndoAndRedo) {
   OpenPure();
   ClickRightArrow(form_->sliDist);
-  Click(form_->butPlay);
-  form_->edits().Rename("ROCK Saved - Thumpwright");
+  Click(form_->butSave);  // named "saved"
+  ASSERT_EQ(form_->windowTitle().toStdString(), "ROCK Saved - Thumpwright");
   ClickRightArrow(form_->sliDist);
   Undo();
   EXPECT_EQ(form_->windowTitle().toStdString(), "ROCK Saved - Thumpwright");
