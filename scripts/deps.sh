@@ -5,6 +5,7 @@
 # -dev packages below, or with a distribution's own package).
 BOOMFORGE_RUNTIME_PACKAGES=(
   fonts-liberation2
+  libfftw3-dev
 )
 
 BOOMFORGE_BUILD_PACKAGES=(
