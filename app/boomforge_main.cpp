@@ -10,6 +10,7 @@
 #include "ui/display_texts.h"
 #include "ui/mainform.h"
 #include "ui/program.h"
+#include "ui/waveform_window.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
   // The whole command line is one path, so an unquoted path with blanks still works.
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   boomforge::MainForm mainform(program);
+  boomforge::WaveformWindow waveform(&mainform);
+  waveform.Attach(mainform);
   mainform.show();
   mainform.StartUp(boomforge::CommandLineText(words));
   return app.exec();

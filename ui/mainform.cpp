@@ -588,6 +588,7 @@ void MainForm::EntryChosen(int row) {
   const std::string wav = kitDir ? FindWavFile(*kitDir, entry.name) : std::string();
   if (IsPlainName(wav)) {
     PlayWav(*kitDir / wav);  // a failure is ignored here
+    emit wavReady(*kitDir / wav);
   } else {
     StopSound();
   }
@@ -731,11 +732,13 @@ bool MainForm::RenderIfChanged() {
 void MainForm::PlayClicked() {
   if (rendering_) return;
   warning->hide();
-  if (!RenderIfChanged()) {
+  const bool ready = RenderIfChanged();
+  if (!ready) {
     ShowWarning();
   } else if (!PlayWav(program_.TempWavPath)) {
     ShowWarning(PlayFailure());
   }
+  if (ready) emit wavReady(program_.TempWavPath);
 }
 
 void MainForm::LoadClicked() {
@@ -762,7 +765,8 @@ void MainForm::SaveClicked() {
   hooks.ask = [this](const std::string& text, const std::string& title) {
     return askQuestion(Utf8(text), Utf8(title), QMessageBox::Question);
   };
-  hooks.renderIfChanged = [this] { return RenderIfChanged(); };
+  bool rendered = false;
+  hooks.renderIfChanged = [this, &rendered] { return rendered = RenderIfChanged(); };
   hooks.stopSound = [this] { StopSound(); };
   const SaveResult result = SaveSoundToKit(CurrentKitDir(), name, program_.sound,
                                            program_.envelopes, program_.TempWavPath, hooks);
@@ -774,6 +778,7 @@ void MainForm::SaveClicked() {
     setWindowTitle(Utf8(caption));
     recorder_->Rename(caption);  // undo and redo keep the new name
   }
+  if (rendered) emit wavReady(program_.TempWavPath);
   FillFileList();
 }
 

@@ -137,6 +137,11 @@ class MainForm : public QWidget {
   QPushButton* nothing = nullptr;
   PopMenu* popMenu = nullptr;
 
+ signals:
+  // A WAV was rendered or played: the working file after Play or Save, a kit
+  // entry's WAV when it is played. Sent last, once the sound has started.
+  void wavReady(const std::filesystem::path& wav);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   // An entry of fileList was chosen (click, double click or function key).

@@ -1,0 +1,393 @@
+// SPDX-License-Identifier: MIT
+#include "ui/waveform_plots.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ui/waveform_text.h"
+
+namespace boomforge {
+
+namespace {
+
+constexpr double kLowHz = 20;
+constexpr double kHighHz = 22000;
+constexpr double kTopDb = 0;
+
+// Margins of the plot area, in logical pixels.
+constexpr int kMarginLeft = 44;
+constexpr int kMarginRight = 44;
+constexpr int kMarginTop = 22;
+constexpr int kMarginBottom = 20;
+
+const QColor kBackground(0x1a, 0x1c, 0x20);
+const QColor kPlotFill(0x10, 0x12, 0x15);
+const QColor kBorder(0x33, 0x37, 0x3f);
+const QColor kGrid(0x24, 0x28, 0x2e);
+const QColor kGridStrong(0x38, 0x3e, 0x48);
+const QColor kOverlayGrid(0xff, 0xff, 0xff, 0x1c);
+const QColor kAxisText(0x8b, 0x93, 0x9e);
+const QColor kTitleText(0xd4, 0xd8, 0xde);
+const QColor kCurrent(0x4c, 0xc2, 0xff);
+const QColor kPrevious(0xe6, 0xe6, 0xe6, 0x50);
+const QColor kClip(0xff, 0x45, 0x3a);
+
+// Inferno-like: dark for quiet, bright for loud.
+constexpr std::array<QRgb, 9> kColourStops{0x000004, 0x1b0c41, 0x4a0c6b, 0x781c6d, 0xa52c60,
+                                           0xcf4446, 0xed6925, 0xfb9b06, 0xfcffa4};
+
+int Lerp(int a, int b, double t) { return static_cast<int>(std::lround(a + (b - a) * t)); }
+
+double XOfHz(double hz, const QRectF& area) {
+  return area.left() + area.width() * std::log(hz / kLowHz) / std::log(kHighHz / kLowHz);
+}
+
+double YOfDb(double db, const QRectF& area) {
+  return area.top() + area.height() * (kTopDb - db) / (kTopDb - kFloorDb);
+}
+
+}  // namespace
+
+PlotWidget::PlotWidget(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void PlotWidget::SetSounds(const ShownSound* current, const ShownSound* previous) {
+  current_ = current ? *current : ShownSound{};
+  previous_ = previous ? *previous : ShownSound{};
+  update();
+}
+
+void PlotWidget::SetEmptyText(const QString& text) {
+  emptyText_ = text;
+  update();
+}
+
+QRect PlotWidget::PlotArea() const {
+  return rect().adjusted(kMarginLeft, kMarginTop, -kMarginRight, -kMarginBottom);
+}
+
+QRect PlotWidget::DeviceArea() const {
+  const QRect a = PlotArea();
+  const qreal dpr = devicePixelRatioF();
+  const auto left = static_cast<int>(std::lround(a.left() * dpr));
+  const auto top = static_cast<int>(std::lround(a.top() * dpr));
+  const auto right = static_cast<int>(std::lround((a.right() + 1) * dpr));
+  const auto bottom = static_cast<int>(std::lround((a.bottom() + 1) * dpr));
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QFont PlotWidget::AxisFont() const {
+  QFont f = font();
+  f.setPointSizeF(std::max(6.5, f.pointSizeF() * 0.85));
+  return f;
+}
+
+void PlotWidget::PaintFrame(QPainter& p) const {
+  p.fillRect(rect(), kBackground);
+  const QRect area = PlotArea();
+  p.fillRect(area, kPlotFill);
+  p.setPen(kBorder);
+  p.drawRect(area.adjusted(-1, -1, 0, 0));
+  QFont f = font();
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(kTitleText);
+  p.drawText(QRect(area.left(), 0, area.width(), kMarginTop - 2), Qt::AlignLeft | Qt::AlignVCenter,
+             title_);
+}
+
+bool PlotWidget::PaintEmpty(QPainter& p) const {
+  if (current_.analysis && !current_.analysis->sound.samples.empty()) return false;
+  p.setPen(kAxisText);
+  p.setFont(font());
+  p.drawText(PlotArea(), Qt::AlignCenter | Qt::TextWordWrap,
+             current_.analysis ? tr("The sound is empty") : emptyText_);
+  return true;
+}
+
+double PlotWidget::SpanSeconds() const {
+  double span = 0;
+  for (const ShownSound* s : {&current_, &previous_})
+    if (s->analysis) span = std::max(span, s->analysis->stats.lengthMs / 1000);
+  return span;
+}
+
+void PlotWidget::PaintTimeAxis(QPainter& p, double spanSeconds, const QColor& grid) const {
+  const QRectF area = PlotArea();
+  const double spanMs = spanSeconds * 1000;
+  p.setFont(AxisFont());
+  const int labelWidth = p.fontMetrics().horizontalAdvance("00000") + 8;
+  const auto maxTicks = std::max(2, static_cast<int>(area.width() / labelWidth));
+  const std::vector<double> ticks = LinearTicks(spanMs, maxTicks);
+  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
+  for (const double ms : ticks) {
+    const double x = area.left() + area.width() * ms / spanMs;
+    p.setPen(grid);
+    p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    p.setPen(kAxisText);
+    const QRectF label(x - labelWidth / 2.0, area.bottom() + 2, labelWidth, kMarginBottom - 2);
+    p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(TimeTickText(ms, step)));
+  }
+  p.drawText(QRectF(area.right() + 6, area.bottom() + 2, kMarginRight - 6, kMarginBottom - 2),
+             Qt::AlignLeft | Qt::AlignTop, "ms");
+}
+
+WaveformPlot::WaveformPlot(QWidget* parent) : PlotWidget(tr("Waveform"), parent) {
+  setObjectName("waveformPlot");
+}
+
+void WaveformPlot::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  PaintFrame(p);
+  const QRectF area = PlotArea();
+
+  // Level grid: full scale, half scale (-6 dB) and zero.
+  p.setFont(AxisFont());
+  const double middle = area.top() + area.height() / 2;
+  const double half = area.height() / 2 - 2;
+  for (const double level : {1.0, 0.5, 0.0, -0.5, -1.0}) {
+    const double y = middle - level * half;
+    p.setPen(level == 0 ? kGridStrong : kGrid);
+    p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    p.setPen(kAxisText);
+    p.drawText(QRectF(0, y - 8, kMarginLeft - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+               QString::number(level));
+    if (level != 0)
+      p.drawText(QRectF(area.right() + 6, y - 8, kMarginRight - 6, 16),
+                 Qt::AlignLeft | Qt::AlignVCenter, std::abs(level) == 1 ? "0 dB" : "-6");
+  }
+  if (PaintEmpty(p)) return;
+  const double span = SpanSeconds();
+  PaintTimeAxis(p, span, kGrid);
+
+  // Columns in device pixels: crisp at any scale.
+  const QRect d = DeviceArea();
+  const qreal dpr = devicePixelRatioF();
+  p.save();
+  p.scale(1 / dpr, 1 / dpr);
+  const double dMiddle = d.top() + d.height() / 2.0;
+  const double dHalf = d.height() / 2.0 - 2 * dpr;
+  auto y = [&](int sample) {
+    return static_cast<int>(std::lround(dMiddle - sample / kFullScale * dHalf));
+  };
+  const auto columns = static_cast<size_t>(std::max(0, d.width()));
+  std::vector<QLine> normal, clipped;
+  std::vector<QRect> marks;
+  for (const ShownSound* shown : {&previous_, &current_}) {
+    if (!shown->analysis) continue;
+    const WavSound& sound = shown->analysis->sound;
+    const auto spanSamples = static_cast<size_t>(std::lround(span * sound.sampleRate));
+    const std::vector<ColumnExtremes> c = WaveformColumns(sound.samples, spanSamples, columns);
+    normal.clear();
+    clipped.clear();
+    marks.clear();
+    const bool isCurrent = shown == &current_;
+    for (size_t i = 0; i < c.size(); ++i) {
+      if (c[i].empty) continue;
+      const int x = d.left() + static_cast<int>(i);
+      const bool clip = isCurrent && (c[i].clippedHigh || c[i].clippedLow);
+      (clip ? clipped : normal).emplace_back(x, y(c[i].max), x, y(c[i].min));
+      if (clip && c[i].clippedHigh) marks.emplace_back(x, d.top(), 1, static_cast<int>(3 * dpr));
+      if (clip && c[i].clippedLow)
+        marks.emplace_back(x, d.bottom() - static_cast<int>(3 * dpr) + 1, 1,
+                           static_cast<int>(3 * dpr));
+    }
+    p.setPen(QPen(isCurrent ? kCurrent : kPrevious, 0));
+    p.drawLines(normal.data(), static_cast<int>(normal.size()));
+    p.setPen(QPen(kClip, 0));
+    p.drawLines(clipped.data(), static_cast<int>(clipped.size()));
+    for (const QRect& m : marks) p.fillRect(m, kClip);
+  }
+  p.restore();
+}
+
+SpectrumPlot::SpectrumPlot(QWidget* parent) : PlotWidget(tr("Spectrum"), parent) {
+  setObjectName("spectrumPlot");
+}
+
+void SpectrumPlot::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  PaintFrame(p);
+  const QRectF area = PlotArea();
+  p.setFont(AxisFont());
+
+  // Every 20 dB where there is room for the labels, else every 40.
+  const double dbStep = area.height() / ((kTopDb - kFloorDb) / 20) >= 16 ? 20 : 40;
+  for (double db = kTopDb; db >= kFloorDb; db -= dbStep) {
+    const double y = YOfDb(db, area);
+    p.setPen(kGrid);
+    p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    p.setPen(kAxisText);
+    p.drawText(QRectF(0, y - 8, kMarginLeft - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+               QString::number(db));
+  }
+  p.drawText(QRectF(area.right() + 6, area.top() - 2, kMarginRight - 6, 16),
+             Qt::AlignLeft | Qt::AlignVCenter, "dB");
+  const int labelWidth = p.fontMetrics().horizontalAdvance("20k") + 6;
+  double lastLabel = -1e9;
+  for (const FrequencyTick& t : FrequencyTicks(kLowHz, kHighHz)) {
+    const double x = XOfHz(t.hz, area);
+    p.setPen(t.labelled ? kGridStrong : kGrid);
+    p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    if (!t.labelled || x - lastLabel < labelWidth) continue;
+    lastLabel = x;
+    p.setPen(kAxisText);
+    p.drawText(QRectF(x - labelWidth / 2.0, area.bottom() + 2, labelWidth, kMarginBottom - 2),
+               Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(FrequencyTickText(t.hz)));
+  }
+  p.drawText(QRectF(area.right() + 6, area.bottom() + 2, kMarginRight - 6, kMarginBottom - 2),
+             Qt::AlignLeft | Qt::AlignTop, "Hz");
+  if (PaintEmpty(p)) return;
+
+  const QRect d = DeviceArea();
+  const qreal dpr = devicePixelRatioF();
+  const auto columns = static_cast<size_t>(std::max(0, d.width()));
+  p.save();
+  p.setClipRect(area);
+  p.scale(1 / dpr, 1 / dpr);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF dArea(d);
+  for (const ShownSound* shown : {&previous_, &current_}) {
+    if (!shown->analysis) continue;
+    const std::vector<float> levels =
+        LogSpectrumColumns(shown->analysis->spectrum, kLowHz, kHighHz, columns);
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(levels.size()));
+    for (size_t i = 0; i < levels.size(); ++i)
+      line << QPointF(dArea.left() + static_cast<double>(i) + 0.5, YOfDb(levels[i], dArea));
+    if (shown == &current_) {
+      QPainterPath fill;
+      fill.addPolygon(line);
+      fill.lineTo(dArea.right(), dArea.bottom());
+      fill.lineTo(dArea.left(), dArea.bottom());
+      fill.closeSubpath();
+      QLinearGradient gradient(0, dArea.top(), 0, dArea.bottom());
+      gradient.setColorAt(0, QColor(kCurrent.red(), kCurrent.green(), kCurrent.blue(), 0x70));
+      gradient.setColorAt(1, QColor(kCurrent.red(), kCurrent.green(), kCurrent.blue(), 0x10));
+      p.fillPath(fill, gradient);
+    }
+    p.setPen(QPen(shown == &current_ ? kCurrent : kPrevious, 1.25 * dpr));
+    p.drawPolyline(line);
+  }
+  p.restore();
+
+  // The strongest peak, where the read-out names it.
+  const double peak = current_.analysis->stats.peakFrequency;
+  if (peak >= kLowHz && peak <= kHighHz) {
+    const std::vector<float> at =
+        LogSpectrumColumns(current_.analysis->spectrum, kLowHz, kHighHz, columns);
+    const double x = XOfHz(peak, area);
+    const auto column = static_cast<size_t>(
+        std::clamp((x - area.left()) * dpr, 0.0, static_cast<double>(columns) - 1));
+    const double y = YOfDb(at.empty() ? kFloorDb : at[column], area);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 1.2));
+    p.setBrush(kCurrent);
+    p.drawEllipse(QPointF(x, y), 3.5, 3.5);
+    const QString text = QString::fromStdString(FrequencyText(peak));
+    const int width = p.fontMetrics().horizontalAdvance(text) + 8;
+    const double left = x + width + 6 > area.right() ? x - width - 4 : x + 6;
+    p.setPen(kTitleText);
+    p.drawText(QRectF(left, std::max(area.top(), y - 18), width, 14),
+               Qt::AlignLeft | Qt::AlignVCenter, text);
+  }
+}
+
+SpectrogramPlot::SpectrogramPlot(QWidget* parent) : PlotWidget(tr("Spectrogram"), parent) {
+  setObjectName("spectrogramPlot");
+  for (size_t i = 0; i < colours_.size(); ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(colours_.size() - 1) *
+                     static_cast<double>(kColourStops.size() - 1);
+    const size_t k = std::min(static_cast<size_t>(t), kColourStops.size() - 2);
+    const double u = t - static_cast<double>(k);
+    const QRgb a = kColourStops[k], b = kColourStops[k + 1];
+    colours_[i] = qRgb(Lerp(qRed(a), qRed(b), u), Lerp(qGreen(a), qGreen(b), u),
+                       Lerp(qBlue(a), qBlue(b), u));
+  }
+}
+
+const QImage& SpectrogramPlot::Image(QSize deviceSize, size_t spanSamples, qreal dpr) {
+  if (image_.size() == deviceSize && imageOf_ == current_.analysis && imageSpan_ == spanSamples)
+    return image_;
+  const auto columns = static_cast<size_t>(deviceSize.width());
+  const auto rows = static_cast<size_t>(deviceSize.height());
+  const std::vector<float> grid = SpectrogramGrid(current_.analysis->spectrogram, spanSamples,
+                                                  kLowHz, kHighHz, columns, rows);
+  image_ = QImage(deviceSize, QImage::Format_RGB32);
+  const QRgb empty = kPlotFill.rgb();
+  const double top = static_cast<double>(colours_.size() - 1);
+  const double scale = top / (kTopDb - kFloorDb);
+  for (size_t r = 0; r < rows; ++r) {
+    auto* line = reinterpret_cast<QRgb*>(image_.scanLine(static_cast<int>(r)));
+    const float* levels = &grid[r * columns];
+    for (size_t c = 0; c < columns; ++c) {
+      const float db = levels[c];
+      if (std::isnan(db)) {
+        line[c] = empty;
+        continue;
+      }
+      const double index = std::clamp((db - kFloorDb) * scale, 0.0, top);
+      line[c] = colours_[static_cast<size_t>(index)];
+    }
+  }
+  image_.setDevicePixelRatio(dpr);
+  imageOf_ = current_.analysis;
+  imageSpan_ = spanSamples;
+  return image_;
+}
+
+void SpectrogramPlot::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  PaintFrame(p);
+  const QRectF area = PlotArea();
+  p.setFont(AxisFont());
+
+  // Colour scale in the right margin.
+  const QRectF bar(area.right() + 8, area.top(), 8, area.height());
+  QLinearGradient gradient(0, bar.bottom(), 0, bar.top());
+  for (size_t k = 0; k < kColourStops.size(); ++k)
+    gradient.setColorAt(static_cast<double>(k) / (kColourStops.size() - 1), QColor(kColourStops[k]));
+  p.fillRect(bar, gradient);
+  p.setPen(kAxisText);
+  for (const double db : {kTopDb, (kTopDb + kFloorDb) / 2, kFloorDb}) {
+    const double y = std::clamp(YOfDb(db, area), area.top() + 6, area.bottom() - 6);
+    p.drawText(QRectF(bar.right() + 2, y - 8, kMarginRight, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::number(db));
+  }
+
+  // Frequency marks on the left, log spaced as in the spectrum.
+  auto yOfHz = [&](double hz) {
+    return area.bottom() - area.height() * std::log(hz / kLowHz) / std::log(kHighHz / kLowHz);
+  };
+  double lastLabel = 1e9;
+  for (const FrequencyTick& t : FrequencyTicks(kLowHz, kHighHz)) {
+    if (!t.labelled) continue;
+    const double y = yOfHz(t.hz);
+    if (lastLabel - y < 12) continue;
+    lastLabel = y;
+    p.drawText(QRectF(0, y - 8, kMarginLeft - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+               QString::fromStdString(FrequencyTickText(t.hz)));
+  }
+  if (PaintEmpty(p)) return;
+
+  const QRect d = DeviceArea();
+  const qreal dpr = devicePixelRatioF();
+  const auto spanSamples =
+      static_cast<size_t>(std::lround(SpanSeconds() * current_.analysis->sound.sampleRate));
+  p.drawImage(QPointF(d.left() / dpr, d.top() / dpr), Image(d.size(), spanSamples, dpr));
+
+  // A faint grid over the image.
+  p.setPen(kOverlayGrid);
+  for (const FrequencyTick& t : FrequencyTicks(kLowHz, kHighHz))
+    if (t.labelled) p.drawLine(QPointF(area.left(), yOfHz(t.hz)), QPointF(area.right(), yOfHz(t.hz)));
+  PaintTimeAxis(p, SpanSeconds(), kOverlayGrid);
+}
+
+}  // namespace boomforge
