@@ -24,12 +24,17 @@ constexpr size_t kMaxFrames = 1024;
 constexpr double kPeakLowHz = 20;
 constexpr double kPeakHighHz = 22000;
 
-float Db(double amplitude) {
-  const double db = 20 * std::log10(amplitude);
-  return static_cast<float>(std::max(db, kFloorDb));
-}
+constexpr double kFloorPower = 1e-12;  // kFloorDb as a power
+constexpr float kDbPerNeper = 4.3429448f;  // 10 / ln 10
 
-double Magnitude(const fftw_complex& c) { return std::hypot(c[0], c[1]); }
+// The level of a bin from its squared magnitude times scale squared. In float:
+// a tenth of a millidecibel is more than any plot shows, and it is several
+// times faster than a double log of a hypot over a million bins.
+float PowerDb(const fftw_complex& c, double scaleSquared) {
+  const double power = (c[0] * c[0] + c[1] * c[1]) * scaleSquared;
+  if (!(power > kFloorPower)) return static_cast<float>(kFloorDb);
+  return kDbPerNeper * std::log(static_cast<float>(power));
+}
 
 }  // namespace
 
@@ -116,7 +121,7 @@ Spectrum Analyser::WholeSpectrum(std::span<const int16_t> samples, int sampleRat
   spectrum.binHz = static_cast<double>(sampleRate) / static_cast<double>(size);
   spectrum.db.resize(size / 2 + 1);
   for (size_t k = 0; k < spectrum.db.size(); ++k)
-    spectrum.db[k] = Db(Magnitude(plan.out[k]) * scale);
+    spectrum.db[k] = PowerDb(plan.out[k], scale * scale);
   return spectrum;
 }
 
@@ -151,7 +156,7 @@ Spectrogram Analyser::ShortTimeSpectra(std::span<const int16_t> samples, int sam
     }
     fftw_execute(plan.plan);
     float* row = &sg.db[f * sg.bins];
-    for (size_t k = 0; k < sg.bins; ++k) row[k] = Db(Magnitude(plan.out[k]) * scale);
+    for (size_t k = 0; k < sg.bins; ++k) row[k] = PowerDb(plan.out[k], scale * scale);
   }
   return sg;
 }

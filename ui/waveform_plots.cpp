@@ -170,42 +170,50 @@ void WaveformPlot::paintEvent(QPaintEvent*) {
   // Columns in device pixels: crisp at any scale.
   const QRect d = DeviceArea();
   const qreal dpr = devicePixelRatioF();
-  p.save();
-  p.scale(1 / dpr, 1 / dpr);
   const double dMiddle = d.top() + d.height() / 2.0;
   const double dHalf = d.height() / 2.0 - 2 * dpr;
   auto y = [&](int sample) {
     return static_cast<int>(std::lround(dMiddle - sample / kFullScale * dHalf));
   };
   const auto columns = static_cast<size_t>(std::max(0, d.width()));
-  std::vector<QLine> normal, clipped;
-  std::vector<QRect> marks;
+  // Columns are written into an image of the plot's device pixels and drawn
+  // in one go: a rectangle per column would cost the painter far more.
+  QImage image(d.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  auto column = [&image, &d](int x, int top, int bottom, QRgb colour) {
+    top = std::max(top, d.top());
+    bottom = std::min(bottom, d.bottom());
+    for (int row = top; row <= bottom; ++row)
+      reinterpret_cast<QRgb*>(image.scanLine(row - d.top()))[x] = colour;
+  };
+  const int cap = std::max(3, static_cast<int>(std::lround(3 * dpr)));
   for (const ShownSound* shown : {&previous_, &current_}) {
     if (!shown->analysis) continue;
     const WavSound& sound = shown->analysis->sound;
     const auto spanSamples = static_cast<size_t>(std::lround(span * sound.sampleRate));
     const std::vector<ColumnExtremes> c = WaveformColumns(sound.samples, spanSamples, columns);
-    normal.clear();
-    clipped.clear();
-    marks.clear();
     const bool isCurrent = shown == &current_;
+    const QRgb colour = qPremultiply((isCurrent ? kCurrent : kPrevious).rgba());
+    const QRgb clip = kClip.rgba();
     for (size_t i = 0; i < c.size(); ++i) {
       if (c[i].empty) continue;
-      const int x = d.left() + static_cast<int>(i);
-      const bool clip = isCurrent && (c[i].clippedHigh || c[i].clippedLow);
-      (clip ? clipped : normal).emplace_back(x, y(c[i].max), x, y(c[i].min));
-      if (clip && c[i].clippedHigh) marks.emplace_back(x, d.top(), 1, static_cast<int>(3 * dpr));
-      if (clip && c[i].clippedLow)
-        marks.emplace_back(x, d.bottom() - static_cast<int>(3 * dpr) + 1, 1,
-                           static_cast<int>(3 * dpr));
+      const int x = static_cast<int>(i);
+      const int top = y(c[i].max), bottom = y(c[i].min);
+      column(x, top, bottom, colour);
+      if (!isCurrent) continue;
+      // Clipped samples: a red cap on the trace and a mark at the plot's edge.
+      if (c[i].clippedHigh) {
+        column(x, top, top + cap - 1, clip);
+        column(x, d.top(), d.top() + cap - 1, clip);
+      }
+      if (c[i].clippedLow) {
+        column(x, bottom - cap + 1, bottom, clip);
+        column(x, d.bottom() - cap + 1, d.bottom(), clip);
+      }
     }
-    p.setPen(QPen(isCurrent ? kCurrent : kPrevious, 0));
-    p.drawLines(normal.data(), static_cast<int>(normal.size()));
-    p.setPen(QPen(kClip, 0));
-    p.drawLines(clipped.data(), static_cast<int>(clipped.size()));
-    for (const QRect& m : marks) p.fillRect(m, kClip);
   }
-  p.restore();
+  image.setDevicePixelRatio(dpr);
+  p.drawImage(QPointF(d.left() / dpr, d.top() / dpr), image);
 }
 
 SpectrumPlot::SpectrumPlot(QWidget* parent) : PlotWidget(tr("Spectrum"), parent) {
@@ -249,40 +257,52 @@ void SpectrumPlot::paintEvent(QPaintEvent*) {
   const QRect d = DeviceArea();
   const qreal dpr = devicePixelRatioF();
   const auto columns = static_cast<size_t>(std::max(0, d.width()));
+  const QRectF dArea(d);
+  const std::vector<float> levels =
+      LogSpectrumColumns(current_.analysis->spectrum, kLowHz, kHighHz, columns);
+  auto curve = [&](const std::vector<float>& at) {
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(at.size()));
+    for (size_t i = 0; i < at.size(); ++i)
+      line << QPointF(dArea.left() + static_cast<double>(i) + 0.5, YOfDb(at[i], dArea));
+    return line;
+  };
   p.save();
   p.setClipRect(area);
   p.scale(1 / dpr, 1 / dpr);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF dArea(d);
-  for (const ShownSound* shown : {&previous_, &current_}) {
-    if (!shown->analysis) continue;
-    const std::vector<float> levels =
-        LogSpectrumColumns(shown->analysis->spectrum, kLowHz, kHighHz, columns);
-    QPolygonF line;
-    line.reserve(static_cast<qsizetype>(levels.size()));
-    for (size_t i = 0; i < levels.size(); ++i)
-      line << QPointF(dArea.left() + static_cast<double>(i) + 0.5, YOfDb(levels[i], dArea));
-    if (shown == &current_) {
-      QPainterPath fill;
-      fill.addPolygon(line);
-      fill.lineTo(dArea.right(), dArea.bottom());
-      fill.lineTo(dArea.left(), dArea.bottom());
-      fill.closeSubpath();
-      QLinearGradient gradient(0, dArea.top(), 0, dArea.bottom());
-      gradient.setColorAt(0, QColor(kCurrent.red(), kCurrent.green(), kCurrent.blue(), 0x70));
-      gradient.setColorAt(1, QColor(kCurrent.red(), kCurrent.green(), kCurrent.blue(), 0x10));
-      p.fillPath(fill, gradient);
-    }
-    p.setPen(QPen(shown == &current_ ? kCurrent : kPrevious, 1.25 * dpr));
-    p.drawPolyline(line);
+  // The area under the curve, one device column at a time: much cheaper than
+  // an antialiased path, and its edges are vertical anyway.
+  QLinearGradient gradient(0, dArea.top(), 0, dArea.bottom());
+  gradient.setColorAt(0, QColor(kCurrent.red(), kCurrent.green(), kCurrent.blue(), 0x70));
+  gradient.setColorAt(1, QColor(kCurrent.red(), kCurrent.green(), kCurrent.blue(), 0x10));
+  std::vector<QLineF> under;
+  under.reserve(levels.size());
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const double x = dArea.left() + static_cast<double>(i) + 0.5;
+    under.emplace_back(x, YOfDb(levels[i], dArea), x, dArea.bottom());
   }
+  p.setPen(QPen(QBrush(gradient), 1));
+  p.drawLines(under.data(), static_cast<int>(under.size()));
+  // Cosmetic pens of one device pixel take the fast antialiased stroker; a
+  // noisy spectrum zigzags at every column, which a wide pen makes slow.
+  p.setRenderHint(QPainter::Antialiasing);
+  auto pen = [](const QColor& colour) {
+    QPen thin(colour, 1);
+    thin.setCosmetic(true);
+    return thin;
+  };
+  if (previous_.analysis) {
+    p.setPen(pen(kPrevious));
+    p.drawPolyline(curve(LogSpectrumColumns(previous_.analysis->spectrum, kLowHz, kHighHz, columns)));
+  }
+  p.setPen(pen(kCurrent));
+  p.drawPolyline(curve(levels));
   p.restore();
 
   // The strongest peak, where the read-out names it.
   const double peak = current_.analysis->stats.peakFrequency;
   if (peak >= kLowHz && peak <= kHighHz) {
-    const std::vector<float> at =
-        LogSpectrumColumns(current_.analysis->spectrum, kLowHz, kHighHz, columns);
+    const std::vector<float>& at = levels;
     const double x = XOfHz(peak, area);
     const auto column = static_cast<size_t>(
         std::clamp((x - area.left()) * dpr, 0.0, static_cast<double>(columns) - 1));
@@ -320,7 +340,7 @@ const QImage& SpectrogramPlot::Image(QSize deviceSize, size_t spanSamples, qreal
   const auto rows = static_cast<size_t>(deviceSize.height());
   const std::vector<float> grid = SpectrogramGrid(current_.analysis->spectrogram, spanSamples,
                                                   kLowHz, kHighHz, columns, rows);
-  image_ = QImage(deviceSize, QImage::Format_RGB32);
+  image_ = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);  // the backing store's own format
   const QRgb empty = kPlotFill.rgb();
   const double top = static_cast<double>(colours_.size() - 1);
   const double scale = top / (kTopDb - kFloorDb);
