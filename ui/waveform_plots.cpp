@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -56,6 +57,45 @@ double YOfDb(double db, const QRectF& area) {
 PlotWidget::PlotWidget(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setMouseTracking(true);
+}
+
+void PlotWidget::mouseMoveEvent(QMouseEvent* event) {
+  pointer_ = event->position();
+  update();
+}
+
+void PlotWidget::leaveEvent(QEvent*) {
+  pointer_.reset();
+  update();
+}
+
+std::optional<QPointF> PlotWidget::Hover() const {
+  const QRectF area = PlotArea();
+  if (!pointer_ || !area.contains(*pointer_) || !current_.analysis ||
+      current_.analysis->sound.samples.empty())
+    return std::nullopt;
+  return QPointF((pointer_->x() - area.left()) / area.width(),
+                 (pointer_->y() - area.top()) / area.height());
+}
+
+void PlotWidget::PaintHover(QPainter& p, const QString& text, bool crosshair) const {
+  const QRectF area = PlotArea();
+  const QPointF at = *pointer_;
+  p.setPen(QColor(255, 255, 255, 0x70));
+  p.drawLine(QPointF(at.x(), area.top()), QPointF(at.x(), area.bottom()));
+  if (crosshair) p.drawLine(QPointF(area.left(), at.y()), QPointF(area.right(), at.y()));
+  p.setFont(AxisFont());
+  const QSizeF size(p.fontMetrics().horizontalAdvance(text) + 10, p.fontMetrics().height() + 4);
+  const double left = at.x() + 6 + size.width() > area.right() ? at.x() - 6 - size.width() : at.x() + 6;
+  const QRectF tag(QPointF(left, area.top() + 4), size);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(kBorder);
+  p.setBrush(QColor(0x10, 0x12, 0x15, 0xe0));
+  p.drawRoundedRect(tag, 3, 3);
+  p.setPen(kTitleText);
+  p.drawText(tag, Qt::AlignCenter, text);
+  p.setRenderHint(QPainter::Antialiasing, false);
 }
 
 void PlotWidget::SetSounds(const ShownSound* current, const ShownSound* previous) {
@@ -214,6 +254,20 @@ void WaveformPlot::paintEvent(QPaintEvent*) {
   }
   image.setDevicePixelRatio(dpr);
   p.drawImage(QPointF(d.left() / dpr, d.top() / dpr), image);
+
+  if (const auto at = Hover()) {
+    const WavSound& sound = current_.analysis->sound;
+    const double seconds = at->x() * span;
+    const auto index = static_cast<size_t>(seconds * sound.sampleRate);
+    QString text = QString::fromStdString(TimeTickText(seconds * 1000, 0.1)) + " ms";
+    if (index < sound.samples.size()) {
+      const int sample = sound.samples[index];
+      text += QString("   %1 (%2 dBFS)")
+                  .arg(sample)
+                  .arg(QString::fromStdString(DecibelText(20 * std::log10(std::abs(sample) / kFullScale))));
+    }
+    PaintHover(p, text);
+  }
 }
 
 SpectrumPlot::SpectrumPlot(QWidget* parent) : PlotWidget(tr("Spectrum"), parent) {
@@ -318,6 +372,14 @@ void SpectrumPlot::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(left, std::max(area.top(), y - 18), width, 14),
                Qt::AlignLeft | Qt::AlignVCenter, text);
   }
+
+  if (const auto at = Hover()) {
+    const double hz = kLowHz * std::exp(at->x() * std::log(kHighHz / kLowHz));
+    const size_t i = std::min(static_cast<size_t>(at->x() * static_cast<double>(columns)),
+                              levels.size() - 1);
+    PaintHover(p, QString::fromStdString(FrequencyText(hz) + "   " + DecibelText(levels[i]) +
+                                         " dB   " + NoteText(hz)));
+  }
 }
 
 SpectrogramPlot::SpectrogramPlot(QWidget* parent) : PlotWidget(tr("Spectrogram"), parent) {
@@ -408,6 +470,20 @@ void SpectrogramPlot::paintEvent(QPaintEvent*) {
   for (const FrequencyTick& t : FrequencyTicks(kLowHz, kHighHz))
     if (t.labelled) p.drawLine(QPointF(area.left(), yOfHz(t.hz)), QPointF(area.right(), yOfHz(t.hz)));
   PaintTimeAxis(p, SpanSeconds(), kOverlayGrid);
+
+  if (const auto at = Hover()) {
+    const Spectrogram& sg = current_.analysis->spectrogram;
+    const double seconds = at->x() * SpanSeconds();
+    const double hz = kLowHz * std::exp((1 - at->y()) * std::log(kHighHz / kLowHz));
+    const auto frame = static_cast<size_t>(std::lround(seconds * current_.analysis->sound.sampleRate /
+                                                       static_cast<double>(sg.hop)));
+    const auto bin = static_cast<size_t>(std::lround(hz / sg.binHz));
+    QString text = QString::fromStdString(TimeTickText(seconds * 1000, 0.1) + " ms   " +
+                                          FrequencyText(hz));
+    if (frame < sg.frames && bin < sg.bins)
+      text += QString::fromStdString("   " + DecibelText(sg.At(frame, bin)) + " dB");
+    PaintHover(p, text, true);
+  }
 }
 
 }  // namespace boomforge

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include <QImage>
 #include <QRgb>
@@ -45,6 +46,13 @@ class PlotWidget : public QWidget {
   // Seconds the time axis spans: the longer of the two sounds.
   double SpanSeconds() const;
   void PaintTimeAxis(QPainter& p, double spanSeconds, const QColor& grid) const;
+  // Where the pointer is as a fraction of the plot area (0..1 across, 0..1 down).
+  std::optional<QPointF> Hover() const;
+  // The cursor line at the pointer and a tag with what lies under it.
+  void PaintHover(QPainter& p, const QString& text, bool crosshair = false) const;
+
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
   ShownSound current_;
   ShownSound previous_;
@@ -52,6 +60,7 @@ class PlotWidget : public QWidget {
  private:
   QString title_;
   QString emptyText_;
+  std::optional<QPointF> pointer_;
 };
 
 // Min/max per pixel column, the previous sound faintly behind, samples at the
