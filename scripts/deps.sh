@@ -5,7 +5,6 @@
 # -dev packages below, or with a distribution's own package).
 BOOMFORGE_RUNTIME_PACKAGES=(
   fonts-liberation2
-  libfftw3-dev
 )
 
 BOOMFORGE_BUILD_PACKAGES=(
@@ -16,6 +15,7 @@ BOOMFORGE_BUILD_PACKAGES=(
   qt6-base-dev
   qt6-svg-dev
   libsdl2-dev
+  libfftw3-dev
 )
 
 # Tests, benchmarks, the sanitizer build, the fuzzer and the metadata checks.
