@@ -255,19 +255,23 @@ void WaveformPlot::paintEvent(QPaintEvent*) {
   image.setDevicePixelRatio(dpr);
   p.drawImage(QPointF(d.left() / dpr, d.top() / dpr), image);
 
-  if (const auto at = Hover()) {
-    const WavSound& sound = current_.analysis->sound;
-    const double seconds = at->x() * span;
-    const auto index = static_cast<size_t>(seconds * sound.sampleRate);
-    QString text = QString::fromStdString(TimeTickText(seconds * 1000, 0.1)) + " ms";
-    if (index < sound.samples.size()) {
-      const int sample = sound.samples[index];
-      text += QString("   %1 (%2 dBFS)")
-                  .arg(sample)
-                  .arg(QString::fromStdString(DecibelText(20 * std::log10(std::abs(sample) / kFullScale))));
-    }
-    PaintHover(p, text);
+  const QString hover = HoverText();
+  if (!hover.isEmpty()) PaintHover(p, hover);
+}
+
+QString WaveformPlot::HoverText() const {
+  const auto at = Hover();
+  if (!at) return {};
+  const WavSound& sound = current_.analysis->sound;
+  const double seconds = at->x() * SpanSeconds();
+  const auto index = static_cast<size_t>(seconds * sound.sampleRate);
+  QString text = QString::fromStdString(TimeTickText(seconds * 1000, 0.1)) + " ms";
+  if (index < sound.samples.size()) {
+    const int sample = sound.samples[index];
+    const double db = 20 * std::log10(std::abs(sample) / kFullScale);
+    text += QString("   %1 (%2 dBFS)").arg(sample).arg(QString::fromStdString(DecibelText(db)));
   }
+  return text;
 }
 
 SpectrumPlot::SpectrumPlot(QWidget* parent) : PlotWidget(tr("Spectrum"), parent) {
@@ -373,13 +377,22 @@ void SpectrumPlot::paintEvent(QPaintEvent*) {
                Qt::AlignLeft | Qt::AlignVCenter, text);
   }
 
-  if (const auto at = Hover()) {
-    const double hz = kLowHz * std::exp(at->x() * std::log(kHighHz / kLowHz));
-    const size_t i = std::min(static_cast<size_t>(at->x() * static_cast<double>(columns)),
-                              levels.size() - 1);
-    PaintHover(p, QString::fromStdString(FrequencyText(hz) + "   " + DecibelText(levels[i]) +
-                                         " dB   " + NoteText(hz)));
-  }
+  const QString hover = HoverText();
+  if (!hover.isEmpty()) PaintHover(p, hover);
+}
+
+QString SpectrumPlot::HoverText() const {
+  const auto at = Hover();
+  if (!at) return {};
+  // The level the curve shows there: the highest bin under the pointer's column.
+  const auto columns = static_cast<size_t>(std::max(1, DeviceArea().width()));
+  const std::vector<float> levels =
+      LogSpectrumColumns(current_.analysis->spectrum, kLowHz, kHighHz, columns);
+  const size_t i =
+      std::min(static_cast<size_t>(at->x() * static_cast<double>(columns)), columns - 1);
+  const double hz = kLowHz * std::exp(at->x() * std::log(kHighHz / kLowHz));
+  return QString::fromStdString(FrequencyText(hz) + "   " + DecibelText(levels[i]) + " dB   " +
+                                NoteText(hz));
 }
 
 SpectrogramPlot::SpectrogramPlot(QWidget* parent) : PlotWidget(tr("Spectrogram"), parent) {
@@ -471,19 +484,22 @@ void SpectrogramPlot::paintEvent(QPaintEvent*) {
     if (t.labelled) p.drawLine(QPointF(area.left(), yOfHz(t.hz)), QPointF(area.right(), yOfHz(t.hz)));
   PaintTimeAxis(p, SpanSeconds(), kOverlayGrid);
 
-  if (const auto at = Hover()) {
-    const Spectrogram& sg = current_.analysis->spectrogram;
-    const double seconds = at->x() * SpanSeconds();
-    const double hz = kLowHz * std::exp((1 - at->y()) * std::log(kHighHz / kLowHz));
-    const auto frame = static_cast<size_t>(std::lround(seconds * current_.analysis->sound.sampleRate /
-                                                       static_cast<double>(sg.hop)));
-    const auto bin = static_cast<size_t>(std::lround(hz / sg.binHz));
-    QString text = QString::fromStdString(TimeTickText(seconds * 1000, 0.1) + " ms   " +
-                                          FrequencyText(hz));
-    if (frame < sg.frames && bin < sg.bins)
-      text += QString::fromStdString("   " + DecibelText(sg.At(frame, bin)) + " dB");
-    PaintHover(p, text, true);
-  }
+  const QString hover = HoverText();
+  if (!hover.isEmpty()) PaintHover(p, hover, true);
+}
+
+QString SpectrogramPlot::HoverText() const {
+  const auto at = Hover();
+  if (!at) return {};
+  const Spectrogram& sg = current_.analysis->spectrogram;
+  const double seconds = at->x() * SpanSeconds();
+  const double hz = kLowHz * std::exp((1 - at->y()) * std::log(kHighHz / kLowHz));
+  const auto frame = static_cast<size_t>(
+      std::lround(seconds * current_.analysis->sound.sampleRate / static_cast<double>(sg.hop)));
+  const auto bin = static_cast<size_t>(std::lround(hz / sg.binHz));
+  std::string text = TimeTickText(seconds * 1000, 0.1) + " ms   " + FrequencyText(hz);
+  if (frame < sg.frames && bin < sg.bins) text += "   " + DecibelText(sg.At(frame, bin)) + " dB";
+  return QString::fromStdString(text);
 }
 
 }  // namespace boomforge

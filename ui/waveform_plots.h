@@ -34,6 +34,8 @@ class PlotWidget : public QWidget {
   void SetEmptyText(const QString& text);
   QSize minimumSizeHint() const override { return {240, 90}; }
   QSize sizeHint() const override { return {560, 150}; }
+  // What lies under the pointer, empty when it is not over the plotted sound.
+  virtual QString HoverText() const { return {}; }
 
  protected:
   QRect PlotArea() const;
@@ -69,6 +71,7 @@ class WaveformPlot : public PlotWidget {
   Q_OBJECT
  public:
   explicit WaveformPlot(QWidget* parent);
+  QString HoverText() const override;
   QSize sizeHint() const override { return {560, 190}; }
 
  protected:
@@ -80,6 +83,7 @@ class SpectrumPlot : public PlotWidget {
   Q_OBJECT
  public:
   explicit SpectrumPlot(QWidget* parent);
+  QString HoverText() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -91,6 +95,7 @@ class SpectrogramPlot : public PlotWidget {
   Q_OBJECT
  public:
   explicit SpectrogramPlot(QWidget* parent);
+  QString HoverText() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -28,6 +28,7 @@
 #include "tests/ui/qt_app.h"
 #include "ui/mainform.h"
 #include "ui/pop_menu.h"
+#include "ui/waveform_plots.h"
 #include "ui/waveform_text.h"
 
 namespace boomforge {
@@ -240,6 +241,46 @@ TEST_F(WaveformWindowTest, AWavThatCannotBeShownIsSaidPlainly) {
   EXPECT_EQ(window_->previous(), kick);
   window_->show();
   EXPECT_FALSE(window_->grab().isNull());  // draws without a current sound
+}
+
+TEST_F(WaveformWindowTest, ThePointerReadsOutWhatLiesUnderIt) {
+  CtrlW(form_->butPlay);
+  ClickEntry("Kick");
+  // Apart, so that the pointer finds the plots and not the main window over them.
+  form_->move(760, 560);
+  window_->setGeometry(0, 0, 640, 540);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QCoreApplication::processEvents();
+  auto* waveform = window_->findChild<PlotWidget*>("waveformPlot");
+  auto* spectrum = window_->findChild<PlotWidget*>("spectrumPlot");
+  auto* spectrogram = window_->findChild<PlotWidget*>("spectrogramPlot");
+  ASSERT_TRUE(waveform && spectrum && spectrogram);
+  // The plot areas lie inside margins of 44 px left and right, 22 above and 20 below.
+  auto areaPoint = [](QWidget* plot, double across, double down) {
+    const QRect area = plot->rect().adjusted(44, 22, -44, -20);
+    return QPoint(area.left() + static_cast<int>(std::lround(across * (area.width() - 1))),
+                  area.top() + static_cast<int>(std::lround(down * (area.height() - 1))));
+  };
+
+  QTest::mouseMove(waveform, areaPoint(waveform, 0.5, 0.5));  // the pointer enters the window
+  QTest::mouseMove(waveform, areaPoint(waveform, 0, 0.5));
+  EXPECT_EQ(waveform->HoverText(), "0.0 ms   0 (-inf dBFS)");
+  QTest::mouseMove(waveform, QPoint(5, 5));  // over the axis labels
+  EXPECT_EQ(waveform->HoverText(), "");
+
+  // 1 kHz lies at log(1000 / 20) / log(22000 / 20) of the way across.
+  QTest::mouseMove(spectrum, areaPoint(spectrum, std::log(50.0) / std::log(1100.0), 0.5));
+  const QStringList words = spectrum->HoverText().split(' ', Qt::SkipEmptyParts);
+  ASSERT_GE(words.size(), 4) << spectrum->HoverText().toStdString();
+  const double hz = words[0].toDouble() * (words[1] == "kHz" ? 1000 : 1);
+  EXPECT_NEAR(hz, 1000, 20);
+  EXPECT_EQ(words[3], "dB");
+  EXPECT_GT(words[2].toDouble(), -20);  // the sine's own peak
+
+  QTest::mouseMove(spectrogram, areaPoint(spectrogram, 0.1, 0.5));
+  EXPECT_TRUE(spectrogram->HoverText().contains(" ms   ")) << spectrogram->HoverText().toStdString();
+  EXPECT_TRUE(spectrogram->HoverText().endsWith(" dB"));
+  EXPECT_FALSE(window_->grab().isNull());  // draws its cursors
 }
 
 }  // namespace
