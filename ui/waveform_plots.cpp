@@ -227,6 +227,8 @@ void WaveformPlot::paintEvent(QPaintEvent*) {
       reinterpret_cast<QRgb*>(image.scanLine(row - d.top()))[x] = colour;
   };
   const int cap = std::max(3, static_cast<int>(std::lround(3 * dpr)));
+  // A flat stretch is a trace one logical pixel thick at any scale.
+  const int thicken = std::max(0, static_cast<int>(std::lround(dpr)) - 1);
   for (const ShownSound* shown : {&previous_, &current_}) {
     if (!shown->analysis) continue;
     const WavSound& sound = shown->analysis->sound;
@@ -239,7 +241,7 @@ void WaveformPlot::paintEvent(QPaintEvent*) {
       if (c[i].empty) continue;
       const int x = static_cast<int>(i);
       const int top = y(c[i].max), bottom = y(c[i].min);
-      column(x, top, bottom, colour);
+      column(x, top, bottom + thicken, colour);
       if (!isCurrent) continue;
       // Clipped samples: a red cap on the trace and a mark at the plot's edge.
       if (c[i].clippedHigh) {
