@@ -5,7 +5,6 @@
 #include <string>
 
 #include <QAction>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kGap = 8;  // between the main window and this one
+constexpr int kWindowMargin = 10;
+constexpr int kReadoutMargin = 10;
+constexpr int kReadoutSpacing = 14;
 constexpr QSize kMinimumSize(420, 420);
 constexpr QSize kPreferredSize(660, 600);
 
@@ -104,7 +106,7 @@ WaveformWindow::WaveformWindow(QWidget* parent)
   });
 
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(10, 8, 10, 10);
+  layout->setContentsMargins(kWindowMargin, 8, kWindowMargin, 10);
   layout->setSpacing(8);
 
   auto* header = new QHBoxLayout;
@@ -123,11 +125,18 @@ WaveformWindow::WaveformWindow(QWidget* parent)
   auto* readout = new QWidget(this);
   readout->setObjectName("readout");
   readout->setAttribute(Qt::WA_StyledBackground);
-  auto* grid = new QGridLayout(readout);
-  grid->setContentsMargins(10, 6, 10, 6);
-  grid->setHorizontalSpacing(14);
-  grid->setVerticalSpacing(1);
-  BuildReadout(*grid);
+  // Its figures move to a second row in a narrow window, so it sets no minimum width.
+  readout->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* rows = new QVBoxLayout(readout);
+  rows->setContentsMargins(kReadoutMargin, 6, kReadoutMargin, 6);
+  rows->setSpacing(6);
+  for (QHBoxLayout*& row : rows_) {
+    row = new QHBoxLayout;
+    row->setSpacing(kReadoutSpacing);
+    row->addStretch(1);
+    rows->addLayout(row);
+  }
+  BuildReadout();
   layout->addWidget(readout);
 
   auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -147,30 +156,52 @@ WaveformWindow::WaveformWindow(QWidget* parent)
 
 WaveformWindow::~WaveformWindow() { delete separator_; }
 
-void WaveformWindow::BuildReadout(QGridLayout& grid) {
+void WaveformWindow::BuildReadout() {
   for (int i = 0; i < kFigures; ++i) {
     const Figure& f = kFigureTable[static_cast<size_t>(i)];
-    auto* caption = new QLabel(tr(f.caption), this);
+    auto* cell = new QWidget(this);
+    auto* stack = new QVBoxLayout(cell);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(1);
+    auto* caption = new QLabel(tr(f.caption), cell);
     caption->setProperty("role", "caption");
-    auto* value = new QLabel(this);
+    auto* value = new QLabel(cell);
     value->setObjectName(f.name);
     value->setProperty("role", "value");
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* before = new QLabel(this);
+    auto* before = new QLabel(cell);
     before->setObjectName(QString("prev") + (f.name + 3));
     before->setProperty("role", "before");
     for (QLabel* label : {caption, value, before}) {
       label->setToolTip(tr(f.tip));
       label->setTextFormat(Qt::PlainText);
+      stack->addWidget(label);
     }
-    grid.addWidget(caption, 0, i);
-    grid.addWidget(value, 1, i);
-    grid.addWidget(before, 2, i);
+    cells_[static_cast<size_t>(i)] = cell;
     values_[static_cast<size_t>(i)] = value;
     before_[static_cast<size_t>(i)] = before;
   }
-  // The strongest peak also names its note and takes the room left over.
-  grid.setColumnStretch(kFigures - 1, 1);
+  ArrangeReadout(width());
+}
+
+void WaveformWindow::ArrangeReadout(int windowWidth) {
+  // One row when the figures fit side by side, else two.
+  int needed = 2 * kReadoutMargin + (kFigures - 1) * kReadoutSpacing + 2 * kWindowMargin;
+  for (QWidget* cell : cells_) needed += cell->sizeHint().width();
+  const int perRow = needed <= windowWidth ? kFigures : (kFigures + 1) / 2;
+  if (perRow == readoutColumns_) return;
+  readoutColumns_ = perRow;
+  for (int i = 0; i < kFigures; ++i) {
+    QWidget* cell = cells_[static_cast<size_t>(i)];
+    for (QHBoxLayout* row : rows_) row->removeWidget(cell);
+    QHBoxLayout* row = rows_[i < perRow ? 0 : 1];
+    row->insertWidget(row->count() - 1, cell, 0, Qt::AlignTop);  // before the stretch
+  }
+}
+
+void WaveformWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ArrangeReadout(width());
 }
 
 void WaveformWindow::Attach(MainForm& mainform) {
@@ -226,6 +257,8 @@ void WaveformWindow::UpdateView() {
     values_[i]->setText(now ? Utf8(nowTexts[i]) : QString("-"));
     before_[i]->setText(before ? Utf8(beforeTexts[i]) : QString());
   }
+  readoutColumns_ = 0;  // the texts' widths changed
+  ArrangeReadout(width());
   QLabel* clipped = values_[4];
   clipped->setProperty("clipped", now && now->stats.clippedSamples > 0);
   clipped->style()->unpolish(clipped);
@@ -255,11 +288,14 @@ void WaveformWindow::PlaceBesideParent() {
 
   const int right = room.right() - frame.right() - kGap - frameWidth;
   const int left = frame.left() - room.left() - kGap - frameWidth;
-  const int width = std::clamp(std::max(right, left), kMinimumSize.width(), kPreferredSize.width());
-  const int height = std::clamp(room.height() - frameHeight, kMinimumSize.height(),
-                                std::max(kPreferredSize.height(), client.height()));
+  const QSize minimum = minimumSizeHint().expandedTo(kMinimumSize);
+  const int width = std::clamp(std::max(right, left), minimum.width(),
+                               std::max(minimum.width(), kPreferredSize.width()));
+  const int height =
+      std::clamp(room.height() - frameHeight, minimum.height(),
+                 std::max({minimum.height(), kPreferredSize.height(), client.height()}));
   int x = frame.right() + 1 + kGap + frameLeft;
-  if (right < kMinimumSize.width() && left >= kMinimumSize.width())
+  if (right < minimum.width() && left >= minimum.width())
     x = frame.left() - kGap - frameWidth - width + frameLeft;
   const int titleBar = client.top() - frame.top();
   const int lastX = room.right() + 1 - (frameWidth - frameLeft) - width;

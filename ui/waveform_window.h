@@ -15,7 +15,7 @@
 #include "ui/waveform_plots.h"
 
 class QAction;
-class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 
 namespace boomforge {
@@ -53,6 +53,7 @@ class WaveformWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Pending {
@@ -60,7 +61,9 @@ class WaveformWindow : public QWidget {
     QString name;
   };
 
-  void BuildReadout(QGridLayout& grid);
+  void BuildReadout();
+  // Lays the figures out in one row, or in two when the window is too narrow.
+  void ArrangeReadout(int windowWidth);
   void UpdateView();
   // Beside the parent window when there is room, else where it fits on its screen.
   void PlaceBesideParent();
@@ -77,6 +80,9 @@ class WaveformWindow : public QWidget {
   QPointer<QAction> separator_;  // in the main window's Wave menu
   QLabel* source_ = nullptr;
   QLabel* legend_ = nullptr;
+  std::array<QHBoxLayout*, 2> rows_{};
+  int readoutColumns_ = 0;
+  std::array<QWidget*, kFigures> cells_{};
   std::array<QLabel*, kFigures> values_{};
   std::array<QLabel*, kFigures> before_{};
   WaveformPlot* waveform_ = nullptr;
