@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,26 @@ TEST_F(WaveformWindowTest, AWavThatCannotBeShownIsSaidPlainly) {
   EXPECT_EQ(window_->previous(), kick);
   window_->show();
   EXPECT_FALSE(window_->grab().isNull());  // draws without a current sound
+}
+
+TEST_F(WaveformWindowTest, TheReadOutFitsANarrowWindowInTwoRows) {
+  CtrlW(form_->butPlay);
+  ClickEntry("Kick");
+  QCoreApplication::processEvents();
+  for (const int width : {430, 780}) {
+    window_->resize(width, 500);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window_->width(), width);
+    std::vector<int> rows;
+    for (const char* name : kValueNames) {
+      auto* label = window_->findChild<QLabel*>(name);
+      const QPoint end = label->mapTo(window_.get(), QPoint(label->sizeHint().width(), 0));
+      EXPECT_LE(end.x(), width) << name << " at " << width;
+      rows.push_back(end.y());
+    }
+    const auto distinct = std::set<int>(rows.begin(), rows.end()).size();
+    EXPECT_EQ(distinct, width < 600 ? 2u : 1u) << width;
+  }
 }
 
 TEST_F(WaveformWindowTest, ThePointerReadsOutWhatLiesUnderIt) {
