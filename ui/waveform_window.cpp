@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -209,6 +210,7 @@ void WaveformWindow::Attach(MainForm& mainform) {
     Follow(wav, SoundName(wav, mainform.program()));
   });
   mainform.addAction(toggle_);
+  keysTo_ = &mainform;
   QMenu* wave = mainform.menus().mnuWave;
   separator_ = wave->addSeparator();
   separator_->setObjectName("mnuWaveformx");
@@ -321,6 +323,15 @@ void WaveformWindow::hideEvent(QHideEvent* event) {
 void WaveformWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     hide();
+    return;
+  }
+  // Play and the sounds' function keys work from here as from the main window.
+  const int key = event->key();
+  const bool playKey = key == Qt::Key_Return || key == Qt::Key_Enter ||
+                       (key >= Qt::Key_F1 && key <= Qt::Key_F12);
+  if (playKey && keysTo_) {
+    QKeyEvent copy(event->type(), key, event->modifiers(), event->text());
+    QApplication::sendEvent(keysTo_, &copy);
     return;
   }
   QWidget::keyPressEvent(event);

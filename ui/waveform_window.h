@@ -78,6 +78,7 @@ class WaveformWindow : public QWidget {
 
   QAction* toggle_ = nullptr;
   QPointer<QAction> separator_;  // in the main window's Wave menu
+  QPointer<QWidget> keysTo_;      // the main window, which takes Play's keys
   QLabel* source_ = nullptr;
   QLabel* legend_ = nullptr;
   std::array<QHBoxLayout*, 2> rows_{};

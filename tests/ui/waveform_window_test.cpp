@@ -244,6 +244,18 @@ TEST_F(WaveformWindowTest, AWavThatCannotBeShownIsSaidPlainly) {
   EXPECT_FALSE(window_->grab().isNull());  // draws without a current sound
 }
 
+TEST_F(WaveformWindowTest, EnterAndTheFunctionKeysPlayFromTheWindowToo) {
+  CtrlW(form_->butPlay);
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QTest::keyClick(window_.get(), Qt::Key_Return);
+  QTest::keyClick(window_.get(), Qt::Key_F2);  // the second entry, kick.wav
+  const std::vector<std::string> expected{"play BoomFrg~.tmp", "ready BoomFrg~.tmp",
+                                          "play kick.wav", "ready kick.wav"};
+  EXPECT_EQ(form_->events, expected);
+  EXPECT_TRUE(window_->isVisible());
+}
+
 TEST_F(WaveformWindowTest, TheReadOutFitsANarrowWindowInTwoRows) {
   CtrlW(form_->butPlay);
   ClickEntry("Kick");
