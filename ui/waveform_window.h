@@ -46,7 +46,7 @@ class WaveformWindow : public QWidget {
   const SoundAnalysis* current() const { return current_.analysis.get(); }
   const SoundAnalysis* previous() const { return previous_.analysis.get(); }
 
-  // The read-out texts in the order of ReadoutTexts' members.
+  // How many figures the read-out shows, one per member of ReadoutTexts.
   static constexpr int kFigures = 7;
 
  protected:
