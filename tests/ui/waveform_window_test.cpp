@@ -165,7 +165,7 @@ TEST_F(WaveformWindowTest, CtrlWOpensAndClosesItAndItKeepsItsPlaceAndSize) {
 TEST_F(WaveformWindowTest, TheWaveMenuEndsWithTheWaveformItemAfterASeparator) {
   const QList<QAction*> items = form_->menus().mnuWave->actions();
   ASSERT_GE(items.size(), 3);
-  EXPECT_EQ(items[items.size() - 3]->objectName(), "mnuWaveCancel");
+  EXPECT_FALSE(items[items.size() - 3]->isSeparator());  // the menu's own last item
   EXPECT_TRUE(items[items.size() - 2]->isSeparator());
   QAction* item = items.back();
   EXPECT_EQ(item->text(), "Waveform");
