@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "kits/generation.h"
+#include "kits/kit_export.h"
+#include "platform/profile_file.h"
 #include "model/envelope.h"
 #include "model/sound_file.h"
 #include "model/sound_parameters.h"
@@ -38,6 +40,8 @@ constexpr const char* kUsage =
     "Usage: boomforge-render FILE.bf [FILE.bf ...]\n"
     "       boomforge-render -o OUT.wav FILE.bf\n"
     "       boomforge-render --kit DIR [--force]\n"
+    "       boomforge-render --kit DIR --export FORMAT -o OUT [--map FILE] [--force]\n"
+    "       boomforge-render --kit DIR --list-notes [--map FILE]\n"
     "\n"
     "Renders each sound file to the WAV file of the same name beside it\n"
     "(kick1.bf gives kick1.wav). Each file is loaded over the one before,\n"
@@ -45,7 +49,14 @@ constexpr const char* kUsage =
     "\n"
     "  -o OUT.wav  render the one sound file to OUT.wav\n"
     "  --kit DIR   render every sound of the kit DIR that has no WAV file yet\n"
-    "  --force     with --kit: render every sound again\n"
+    "  --force     with --kit: render every sound again;\n"
+    "              with --export: replace an existing OUT\n"
+    "  --export FORMAT  render the sounds of the kit that have no WAV file yet,\n"
+    "              then write the kit to OUT as an instrument, every sound on its\n"
+    "              General MIDI drum note: sfz (OUT is a folder), sf2 (a\n"
+    "              SoundFont 2 file) or hydrogen (a .h2drumkit file)\n"
+    "  --map FILE  lines NAME=NOTE that put sounds on other notes\n"
+    "  --list-notes  show the note of every sound of the kit\n"
     "  --help      show this text\n"
     "  --version   show the version\n";
 
@@ -54,6 +65,9 @@ struct Options {
   std::string output;
   std::string kit;
   bool force = false;
+  std::string exportFormat;
+  std::string map;
+  bool listNotes = false;
 };
 
 int UsageError(const std::string& problem) {
@@ -156,7 +170,7 @@ int RenderFiles(const Options& options) {
   return failed ? kExitFailed : kExitOk;
 }
 
-int RenderKit(const Options& options) {
+GenerationSummary GenerateKit(const Options& options, bool force) {
   SoundParameters p;
   EnvelopeTable envelopes;
   SetStartupEnvelopes(envelopes);
@@ -178,8 +192,65 @@ int RenderKit(const Options& options) {
   hooks.renderFailed = [](const fs::path& wavFile, const RenderResult& result) {
     std::cerr << "boomforge-render: " << wavFile.string() << ": " << FailureText(result) << "\n";
   };
-  const GenerationSummary summary = GenerateKitWavs(options.kit, p, envelopes, state, hooks, options.force);
+  return GenerateKitWavs(options.kit, p, envelopes, state, hooks, force);
+}
+
+int RenderKit(const Options& options) {
+  const GenerationSummary summary = GenerateKit(options, options.force);
   return summary.failed > 0 || summary.kitBusy ? kExitFailed : kExitOk;
+}
+
+int Failed(const std::string& problem) {
+  std::cerr << "boomforge-render: " << problem << "\n";
+  return kExitFailed;
+}
+
+// The kit's notes, --map applied; nothing after a message.
+std::optional<KitNotes> KitNotesOf(const Options& options) {
+  std::vector<NoteOverride> overrides;
+  std::string error;
+  if (!options.map.empty()) {
+    std::string text;
+    if (!ReadFileBytes(options.map, text)) {
+      Failed("cannot read the map file " + options.map);
+      return std::nullopt;
+    }
+    auto parsed = ParseNoteMap(text, error);
+    if (!parsed) {
+      Failed(options.map + ": " + error);
+      return std::nullopt;
+    }
+    overrides = std::move(*parsed);
+  }
+  auto kit = PlanKitNotes(options.kit, overrides, error);
+  if (!kit) Failed(error);
+  return kit;
+}
+
+int ListNotes(const Options& options) {
+  const auto kit = KitNotesOf(options);
+  if (!kit) return kExitFailed;
+  std::cout << NoteListText(*kit);
+  return kExitOk;
+}
+
+int ExportKit(const Options& options, ExportFormat format) {
+  std::string error;
+  // Refused before anything is rendered.
+  if (!KitNotesOf(options)) return kExitFailed;
+  if (!ExportTargetFree(format, options.output, options.force, error)) return Failed(error);
+  const GenerationSummary summary = GenerateKit(options, false);
+  if (summary.kitBusy) return Failed(std::string(kKitBusyMessage) + ": " + options.kit);
+  if (summary.failed > 0) {
+    return Failed(std::to_string(summary.failed) + " of the kit's sounds could not be rendered; " +
+                  options.output + " was not written");
+  }
+  const auto kit = KitNotesOf(options);
+  if (!kit) return kExitFailed;
+  const ExportResult result = WriteKitExport(*kit, format, options.output, options.force);
+  if (!result.ok) return Failed(result.error);
+  std::cout << result.summary << "\n";
+  return kExitOk;
 }
 
 }  // namespace
@@ -203,10 +274,15 @@ int Run(int argc, char** argv) {
     } else if (arg == "--version") {
       std::cout << "boomforge-render " << kVersion << "\n" << kCopyright;
       return kExitOk;
-    } else if (arg == "-o" || arg == "--kit") {
+    } else if (arg == "-o" || arg == "--kit" || arg == "--export" || arg == "--map") {
       if (i + 1 >= argc) return UsageError(arg + " needs a value");
       const std::string value = argv[++i];
-      if (arg == "-o") {
+      if (arg == "--export" || arg == "--map") {
+        std::string& option = arg == "--export" ? options.exportFormat : options.map;
+        if (!option.empty()) return UsageError(arg + " given twice");
+        if (value.empty()) return UsageError(arg + " needs a value");
+        option = value;
+      } else if (arg == "-o") {
         if (outputGiven) return UsageError("-o given twice");
         outputGiven = true;
         options.output = value;
@@ -217,13 +293,32 @@ int Run(int argc, char** argv) {
       }
     } else if (arg == "--force") {
       options.force = true;
+    } else if (arg == "--list-notes") {
+      options.listNotes = true;
     } else {
       return UsageError("unknown option " + arg);
     }
   }
 
+  const bool exporting = !options.exportFormat.empty();
+  if ((exporting || options.listNotes || !options.map.empty()) && !kitGiven) {
+    return UsageError("--export, --list-notes and --map need --kit");
+  }
+  if (kitGiven && !options.inputs.empty()) return UsageError("--kit takes no sound files");
+  if (exporting) {
+    const auto format = ExportFormatFromName(options.exportFormat);
+    if (!format) return UsageError("unknown export format " + options.exportFormat + " (sfz, sf2 or hydrogen)");
+    if (options.listNotes) return UsageError("--export and --list-notes go one at a time");
+    if (!outputGiven || options.output.empty()) return UsageError("--export needs -o OUT");
+    return ExportKit(options, *format);
+  }
+  if (!options.map.empty() && !options.listNotes) return UsageError("--map needs --export or --list-notes");
+  if (options.listNotes) {
+    if (outputGiven || options.force) return UsageError("--list-notes takes no -o and no --force");
+    return ListNotes(options);
+  }
   if (kitGiven) {
-    if (!options.inputs.empty() || outputGiven) return UsageError("--kit takes no sound files and no -o");
+    if (outputGiven) return UsageError("--kit takes no -o without --export");
     return RenderKit(options);
   }
   if (options.force) return UsageError("--force needs --kit");

@@ -16,6 +16,7 @@ BOOMFORGE_BUILD_PACKAGES=(
   qt6-svg-dev
   libsdl2-dev
   libfftw3-dev
+  zlib1g-dev
 )
 
 # Tests, benchmarks, the sanitizer build, the fuzzer and the metadata checks.
@@ -29,6 +30,8 @@ BOOMFORGE_TEST_PACKAGES=(
   man-db
   appstream
   desktop-file-utils
+  fluidsynth
+  hydrogen
 )
 
 # boomforge_install_deps GROUP... installs what is missing of the groups
