@@ -35,6 +35,7 @@
 #include "ui/envelope_geometry.h"
 #include "ui/file_form.h"
 #include "ui/gen_form.h"
+#include "ui/kit_exporter.h"
 #include "ui/layout_table.h"
 #include "ui/pictures.h"
 #include "ui/pop_menu.h"
@@ -175,6 +176,8 @@ MainForm::MainForm(Program& program, QWidget* parent)
   connect(popMenu->mnuNewKit, &QAction::triggered, this, &MainForm::NewKitChosen);
   connect(popMenu->mnuMakeWAVs, &QAction::triggered, this, &MainForm::GenerateWavsChosen);
   connect(popMenu->mnuDeleteWAVs, &QAction::triggered, this, &MainForm::DeleteWavsChosen);
+  exporter_ = new KitExporter(this);
+  connect(popMenu->mnuExportKit, &QAction::triggered, this, &MainForm::ExportKitChosen);
   BindControls();
   SetTabOrder();
   ShowSound();
@@ -896,6 +899,12 @@ void MainForm::DeleteWavsChosen() {
     return;
   const auto kitDir = CurrentKitDir();
   if (!kitDir || !DeleteKitWavs(*kitDir, entries_)) ShowWarning();
+}
+
+void MainForm::ExportKitChosen() {
+  if (rendering_) return;
+  const auto kitDir = CurrentKitDir();
+  if (!kitDir || !exporter_->Run(*kitDir, kitList->currentText())) ShowWarning();
 }
 
 }  // namespace boomforge

@@ -33,6 +33,7 @@ class AudioOutput;
 class EditRecorder;
 class EnvelopeEditor;
 class GenForm;
+class KitExporter;
 class PopMenu;
 class ShapeWidget;
 
@@ -94,6 +95,7 @@ class MainForm : public QWidget {
   PopMenu& menus() { return *popMenu; }
   AudioOutput& audio() { return *audio_; }
   EditRecorder& edits() { return *recorder_; }
+  KitExporter& exporter() { return *exporter_; }
   const std::vector<KitEntry>& entries() const { return entries_; }
 
   // Start-up failures; a message box with the exclamation icon unless replaced.
@@ -166,6 +168,7 @@ class MainForm : public QWidget {
   void NewKitChosen();
   void GenerateWavsChosen();
   void DeleteWavsChosen();
+  void ExportKitChosen();
 
  private:
   struct Binding {
@@ -207,6 +210,7 @@ class MainForm : public QWidget {
   Program& program_;
   std::unique_ptr<EnvelopeEditor> editor_;
   std::unique_ptr<AudioOutput> audio_;
+  KitExporter* exporter_ = nullptr;
   std::map<std::string, QWidget*, std::less<>> controls_;
   std::vector<Binding> bindings_;
   std::vector<KitEntry> entries_;

@@ -27,6 +27,8 @@ PopMenu::PopMenu(QWidget* owner) : QObject(owner) {
   mnuNul1 = AddItem(*mnuMain, "mnuNul1", "-");
   mnuMakeWAVs = AddItem(*mnuMain, "mnuMakeWAVs", "Generate WAVs");
   mnuDeleteWAVs = AddItem(*mnuMain, "mnuDeleteWAVs", "Delete WAVs");
+  mnuNul2 = AddItem(*mnuMain, "mnuNul2", "-");
+  mnuExportKit = AddItem(*mnuMain, "mnuExportKit", "Export Kit...");
   mnuMainCancelx = AddItem(*mnuMain, "mnuMainCancelx", "-");
   mnuMainCancel = AddItem(*mnuMain, "mnuMainCancel", "Cancel");
 

@@ -30,6 +30,8 @@ class PopMenu : public QObject {
   QAction* mnuNul1 = nullptr;
   QAction* mnuMakeWAVs = nullptr;
   QAction* mnuDeleteWAVs = nullptr;
+  QAction* mnuNul2 = nullptr;
+  QAction* mnuExportKit = nullptr;
   QAction* mnuMainCancelx = nullptr;
   QAction* mnuMainCancel = nullptr;
   QAction* mnuCopy = nullptr;

@@ -39,6 +39,8 @@ TEST(PopMenu, MainMenuHoldsItsItemsInOrder) {
                                {"mnuNul1", "-"},
                                {"mnuMakeWAVs", "Generate WAVs"},
                                {"mnuDeleteWAVs", "Delete WAVs"},
+                               {"mnuNul2", "-"},
+                               {"mnuExportKit", "Export Kit..."},
                                {"mnuMainCancelx", "-"},
                                {"mnuMainCancel", "Cancel"}});
 }
