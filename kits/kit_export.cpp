@@ -206,13 +206,23 @@ bool Commit(ExportFormat format, const fs::path& temp, const fs::path& out, bool
                   : out.string() + ": " + SystemError();
       return false;
     }
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, out.c_str(), RENAME_EXCHANGE) != 0) {
-      error = out.string() + ": " + SystemError();
-      return false;
-    }
-    // temp now holds the earlier export.
     std::error_code ec;
-    fs::remove_all(temp, ec);
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, out.c_str(), RENAME_EXCHANGE) == 0) {
+      fs::remove_all(temp, ec);  // it holds the earlier export now
+    } else {
+      // Without an exchange the earlier export steps aside first and comes back on failure.
+      const fs::path aside = TemporaryBeside(out);
+      if (::rename(out.c_str(), aside.c_str()) != 0) {
+        error = out.string() + ": " + SystemError();
+        return false;
+      }
+      if (::rename(temp.c_str(), out.c_str()) != 0) {
+        error = out.string() + ": " + SystemError();
+        ::rename(aside.c_str(), out.c_str());
+        return false;
+      }
+      fs::remove_all(aside, ec);
+    }
   }
   SyncDirectory(parent);
   return true;

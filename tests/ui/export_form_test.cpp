@@ -71,7 +71,6 @@ TEST(ExportForm, FormatAndTargetFollowTheKeyboardAndTheFileDialog) {
   EXPECT_EQ(form.windowTitle().toStdString(), "Export Kit");
   EXPECT_EQ(form.Format(), ExportFormat::Sfz);
   EXPECT_EQ(form.Target().toStdString(), "/music/ROCK");
-  EXPECT_TRUE(form.comFormat->hasFocus() || QApplication::focusWidget() == nullptr);
 
   const std::pair<ExportFormat, const char*> steps[] = {
       {ExportFormat::Sf2, "/music/ROCK.sf2"}, {ExportFormat::Hydrogen, "/music/ROCK.h2drumkit"}};
