@@ -453,11 +453,9 @@ ExportResult WriteKitExport(const KitNotes& kit, ExportFormat format, const fs::
   result.ok = true;
   result.written = out;
   if (format == ExportFormat::Sfz) {
-    result.files = {(out / (kit.fileStem + ".sfz")).string(), (out / kSamplesFolder).string()};
-    result.summary = "Wrote " + result.files[0] + " and " + std::to_string(kit.sounds.size()) +
-                     " WAV files in " + result.files[1];
+    result.summary = "Wrote " + (out / (kit.fileStem + ".sfz")).string() + " and " +
+                     std::to_string(kit.sounds.size()) + " WAV files in " + (out / kSamplesFolder).string();
   } else {
-    result.files = {out.string()};
     result.summary = "Wrote " + out.string() + " (" + SoundCount(kit.sounds.size()) + ")";
   }
   return result;

@@ -56,7 +56,6 @@ struct ExportResult {
   bool ok = false;
   std::string error;  // what went wrong, naming the file
   std::filesystem::path written;  // out, once written
-  std::vector<std::string> files;  // the files and folders written
   std::string summary;  // "Wrote OUT (14 sounds)": what a message shows
 };
 
