@@ -307,12 +307,16 @@ int Run(int argc, char** argv) {
   if (kitGiven && !options.inputs.empty()) return UsageError("--kit takes no sound files");
   if (exporting) {
     const auto format = ExportFormatFromName(options.exportFormat);
-    if (!format) return UsageError("unknown export format " + options.exportFormat + " (sfz, sf2 or hydrogen)");
+    if (!format) {
+      return UsageError("unknown export format " + options.exportFormat + " (sfz, sf2 or hydrogen)");
+    }
     if (options.listNotes) return UsageError("--export and --list-notes go one at a time");
     if (!outputGiven || options.output.empty()) return UsageError("--export needs -o OUT");
     return ExportKit(options, *format);
   }
-  if (!options.map.empty() && !options.listNotes) return UsageError("--map needs --export or --list-notes");
+  if (!options.map.empty() && !options.listNotes) {
+    return UsageError("--map needs --export or --list-notes");
+  }
   if (options.listNotes) {
     if (outputGiven || options.force) return UsageError("--list-notes takes no -o and no --force");
     return ListNotes(options);

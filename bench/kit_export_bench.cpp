@@ -3,7 +3,6 @@
 // factory kits' 45 sounds, rendered once beforehand, into one kit.
 
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,13 +20,16 @@ using namespace boomforge;
 
 // A scratch folder removed when the benchmark ends.
 struct ScratchKit {
-  fs::path dir = fs::temp_directory_path() / ("boomforge-bench-export-" + std::to_string(::getpid()));
+  fs::path dir =
+      fs::temp_directory_path() / ("boomforge-bench-export-" + std::to_string(::getpid()));
   ScratchKit() {
     fs::remove_all(dir);
     fs::create_directories(dir / "ALL");
     for (const char* name : {"analog", "punch", "percfx"}) {
-      for (const auto& item : fs::directory_iterator(fs::path(BOOMFORGE_SOURCE_DIR) / "data/kits" / name)) {
-        fs::copy_file(item.path(), dir / "ALL" / (std::string(name) + "_" + item.path().filename().string()));
+      for (const auto& item :
+           fs::directory_iterator(fs::path(BOOMFORGE_SOURCE_DIR) / "data/kits" / name)) {
+        fs::copy_file(item.path(),
+                      dir / "ALL" / (std::string(name) + "_" + item.path().filename().string()));
       }
     }
     SoundParameters p;

@@ -11,18 +11,27 @@ namespace boomforge {
 namespace {
 
 constexpr int kFirstNamedNote = 27;
-constexpr std::string_view kGmNames[] = {
-    "High Q", "Slap", "Scratch Push", "Scratch Pull", "Sticks", "Square Click",
-    "Metronome Click", "Metronome Bell", "Acoustic Bass Drum", "Bass Drum 1", "Side Stick",
-    "Acoustic Snare", "Hand Clap", "Electric Snare", "Low Floor Tom", "Closed Hi-Hat",
-    "High Floor Tom", "Pedal Hi-Hat", "Low Tom", "Open Hi-Hat", "Low-Mid Tom", "Hi-Mid Tom",
-    "Crash Cymbal 1", "High Tom", "Ride Cymbal 1", "Chinese Cymbal", "Ride Bell", "Tambourine",
-    "Splash Cymbal", "Cowbell", "Crash Cymbal 2", "Vibraslap", "Ride Cymbal 2", "Hi Bongo",
-    "Low Bongo", "Mute Hi Conga", "Open Hi Conga", "Low Conga", "High Timbale", "Low Timbale",
-    "High Agogo", "Low Agogo", "Cabasa", "Maracas", "Short Whistle", "Long Whistle",
-    "Short Guiro", "Long Guiro", "Claves", "Hi Wood Block", "Low Wood Block", "Mute Cuica",
-    "Open Cuica", "Mute Triangle", "Open Triangle", "Shaker", "Jingle Bell", "Bell Tree",
-    "Castanets", "Mute Surdo", "Open Surdo"};
+constexpr std::string_view kGmNames[] = {"High Q",          "Slap",           "Scratch Push",
+                                         "Scratch Pull",    "Sticks",         "Square Click",
+                                         "Metronome Click", "Metronome Bell", "Acoustic Bass Drum",
+                                         "Bass Drum 1",     "Side Stick",     "Acoustic Snare",
+                                         "Hand Clap",       "Electric Snare", "Low Floor Tom",
+                                         "Closed Hi-Hat",   "High Floor Tom", "Pedal Hi-Hat",
+                                         "Low Tom",         "Open Hi-Hat",    "Low-Mid Tom",
+                                         "Hi-Mid Tom",      "Crash Cymbal 1", "High Tom",
+                                         "Ride Cymbal 1",   "Chinese Cymbal", "Ride Bell",
+                                         "Tambourine",      "Splash Cymbal",  "Cowbell",
+                                         "Crash Cymbal 2",  "Vibraslap",      "Ride Cymbal 2",
+                                         "Hi Bongo",        "Low Bongo",      "Mute Hi Conga",
+                                         "Open Hi Conga",   "Low Conga",      "High Timbale",
+                                         "Low Timbale",     "High Agogo",     "Low Agogo",
+                                         "Cabasa",          "Maracas",        "Short Whistle",
+                                         "Long Whistle",    "Short Guiro",    "Long Guiro",
+                                         "Claves",          "Hi Wood Block",  "Low Wood Block",
+                                         "Mute Cuica",      "Open Cuica",     "Mute Triangle",
+                                         "Open Triangle",   "Shaker",         "Jingle Bell",
+                                         "Bell Tree",       "Castanets",      "Mute Surdo",
+                                         "Open Surdo"};
 
 // The notes of one kind of drum: a sound whose note is taken moves on to the
 // next free one of these.
@@ -65,8 +74,9 @@ bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return LowerAscii(x) == LowerAscii(y);
+         });
 }
 
 // "Hat_Op2" gives the letters and digits "hatop2" and the words "hat", "op", "2".
@@ -116,9 +126,9 @@ class NameMatcher {
   }
   // A hi-hat abbreviation: a short word holding "hh" ("hh", "ohh", "hhc").
   bool FoundHhWord() {
-    const bool found = std::any_of(parts_.words.begin(), parts_.words.end(), [](const std::string& w) {
-      return w.size() <= 4 && w.find("hh") != std::string::npos;
-    });
+    const bool found = std::any_of(
+        parts_.words.begin(), parts_.words.end(),
+        [](const std::string& w) { return w.size() <= 4 && w.find("hh") != std::string::npos; });
     return found && Remove("hh");
   }
   bool Says(std::initializer_list<std::string_view> qualifiers) const {
@@ -167,7 +177,8 @@ std::optional<Wish> WishFromName(std::string_view name) {
   if (m.Found({"shake", "shk"})) return Wish{kShaker, 82};
   if (m.Found({"maraca"})) return Wish{kMaracas, 70};
   if (m.Found({"clave"})) return Wish{kClaves, 75};
-  if (m.Found({"woodbl", "wood", "block"}, {"wb"})) return Wish{kWoodBlock, m.Says({"lo"}) ? 77 : 76};
+  if (m.Found({"woodbl", "wood", "block"}, {"wb"}))
+    return Wish{kWoodBlock, m.Says({"lo"}) ? 77 : 76};
   if (m.Found({"agogo"})) return Wish{kAgogo, m.Says({"lo"}) ? 68 : 67};
   if (m.Found({"cabasa"})) return Wish{kCabasa, 69};
   if (m.Found({"whistle"})) return Wish{kWhistle, m.Says({"long"}) ? 72 : 71};
@@ -212,8 +223,8 @@ int TakeOfKind(const Wish& wish, std::array<bool, kMidiNoteCount>& taken) {
 // From kFirstFreeNote upwards, then downwards below it.
 int TakeFreeNote(std::array<bool, kMidiNoteCount>& taken) {
   for (int step = 0; step < kMidiNoteCount; ++step) {
-    const int note = kFirstFreeNote + step < kMidiNoteCount ? kFirstFreeNote + step
-                                                            : kMidiNoteCount - 1 - step;
+    const int note =
+        kFirstFreeNote + step < kMidiNoteCount ? kFirstFreeNote + step : kMidiNoteCount - 1 - step;
     if (!taken[note]) {
       taken[note] = true;
       return note;
@@ -231,7 +242,8 @@ int HeightOfTom(size_t position, size_t count) {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -267,9 +279,9 @@ std::optional<std::vector<NoteOverride>> ParseNoteMap(std::string_view text, std
       error = where + ": not NAME=NOTE with a note from 0 to 127";
       return std::nullopt;
     }
-    const bool repeated = std::any_of(overrides.begin(), overrides.end(), [&](const NoteOverride& o) {
-      return SameIgnoringCase(o.name, name);
-    });
+    const bool repeated =
+        std::any_of(overrides.begin(), overrides.end(),
+                    [&](const NoteOverride& o) { return SameIgnoringCase(o.name, name); });
     if (repeated) {
       error = where + ": " + std::string(name) + " given twice";
       return std::nullopt;
@@ -291,8 +303,9 @@ std::optional<std::vector<int>> AssignDrumNotes(const std::vector<DrumSound>& so
   std::array<std::string, kMidiNoteCount> takenBy;
 
   for (const NoteOverride& o : overrides) {
-    const auto sound = std::find_if(sounds.begin(), sounds.end(),
-                                    [&](const DrumSound& s) { return SameIgnoringCase(s.name, o.name); });
+    const auto sound = std::find_if(sounds.begin(), sounds.end(), [&](const DrumSound& s) {
+      return SameIgnoringCase(s.name, o.name);
+    });
     if (sound == sounds.end()) {
       error = "no sound " + o.name + " in the kit";
       return std::nullopt;

@@ -50,13 +50,40 @@ std::string SafeStem(std::string_view name) {
   std::string out;
   for (const char c : name) {
     const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == ' ' || c == '_' || c == '-' || c == '.' || c == '(' || c == ')' || c == '+';
+                      c == ' ' || c == '_' || c == '-' || c == '.' || c == '(' || c == ')' ||
+                      c == '+';
     out += keep ? c : '_';
   }
   if (out.size() > kMaxStemBytes) out.resize(kMaxStemBytes);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   if (!out.empty() && (out.front() == '.' || out.front() == ' ')) out.front() = '_';
   return out.empty() ? "sound" : out;
+}
+
+// Bytes of the UTF-8 sequence that lead starts; 0 for a byte that starts none.
+size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Control characters and bytes that are not UTF-8 become "?": a name goes into
+// lines of text and XML, where a line break would start new opcodes.
+std::string PrintableText(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const size_t length = SequenceLength(lead);
+    bool valid = length > 0 && i + length <= s.size() && lead >= 0x20 && lead != 0x7F;
+    for (size_t k = 1; valid && k < length; ++k) {
+      valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    }
+    out.append(valid ? s.substr(i, length) : std::string_view("?"));
+    i += valid ? length : 1;
+  }
+  return out;
 }
 
 bool IsHat(int note) { return note == 42 || note == 44 || note == 46; }
@@ -200,7 +227,8 @@ bool Commit(ExportFormat format, const fs::path& temp, const fs::path& out, bool
     }
   } else if (::rename(temp.c_str(), out.c_str()) != 0) {
     // A folder replaces only a missing or empty folder by a plain rename.
-    if (!folder || !replace || (errno != ENOTEMPTY && errno != EEXIST) || !IsEarlierSfzExport(out)) {
+    if (!folder || !replace || (errno != ENOTEMPTY && errno != EEXIST) ||
+        !IsEarlierSfzExport(out)) {
       error = errno == ENOTEMPTY || errno == EEXIST
                   ? out.string() + " is a folder that holds other files; it was not replaced"
                   : out.string() + ": " + SystemError();
@@ -233,8 +261,8 @@ struct LoadedSound {
   std::vector<int16_t> samples;
 };
 
-bool LoadSamples(const KitNotes& kit, const ExportProgress& progress, std::vector<LoadedSound>& loaded,
-                 std::string& error) {
+bool LoadSamples(const KitNotes& kit, const ExportProgress& progress,
+                 std::vector<LoadedSound>& loaded, std::string& error) {
   size_t total = 0;
   const int n = static_cast<int>(kit.sounds.size());
   for (int k = 0; k < n; ++k) {
@@ -260,8 +288,8 @@ bool LoadSamples(const KitNotes& kit, const ExportProgress& progress, std::vecto
   return true;
 }
 
-bool WriteSfzFolder(const KitNotes& kit, const std::vector<LoadedSound>& loaded, const fs::path& dir,
-                    std::string& error) {
+bool WriteSfzFolder(const KitNotes& kit, const std::vector<LoadedSound>& loaded,
+                    const fs::path& dir, std::string& error) {
   std::error_code ec;
   const fs::path samples = dir / kSamplesFolder;
   if (!fs::create_directory(samples, ec)) {
@@ -277,13 +305,15 @@ bool WriteSfzFolder(const KitNotes& kit, const std::vector<LoadedSound>& loaded,
   return true;
 }
 
-std::optional<std::string> HydrogenArchive(const KitNotes& kit, const std::vector<LoadedSound>& loaded,
+std::optional<std::string> HydrogenArchive(const KitNotes& kit,
+                                           const std::vector<LoadedSound>& loaded,
                                            std::string& error) {
   const std::string folder = kit.fileStem + "/";
   std::vector<TarEntry> entries;
   entries.push_back({folder, {}});
   entries.push_back({folder + std::string(kDrumkitXml), HydrogenDrumkitXml(kit)});
-  for (const LoadedSound& s : loaded) entries.push_back({folder + s.sound->fileName, KitWavBytes(s.samples)});
+  for (const LoadedSound& s : loaded)
+    entries.push_back({folder + s.sound->fileName, KitWavBytes(s.samples)});
   return TarGzBytes(entries, static_cast<int64_t>(std::time(nullptr)), error);
 }
 
@@ -317,7 +347,8 @@ std::string_view ExportExtension(ExportFormat format) {
   return {};
 }
 
-std::optional<KitNotes> PlanKitNotes(const fs::path& kitDir, const std::vector<NoteOverride>& overrides,
+std::optional<KitNotes> PlanKitNotes(const fs::path& kitDir,
+                                     const std::vector<NoteOverride>& overrides,
                                      std::string& error) {
   std::error_code ec;
   fs::path dir = WithoutTrailingSeparator(kitDir);
@@ -327,7 +358,7 @@ std::optional<KitNotes> PlanKitNotes(const fs::path& kitDir, const std::vector<N
   }
   const fs::path named = WithoutTrailingSeparator(fs::absolute(dir, ec).lexically_normal());
   KitNotes kit;
-  kit.kitName = KitDisplayName(named.filename().string());
+  kit.kitName = PrintableText(KitDisplayName(named.filename().string()));
   kit.fileStem = SafeStem(kit.kitName);
 
   const std::vector<KitEntry> entries = ListKitEntries(dir);
@@ -340,7 +371,7 @@ std::optional<KitNotes> PlanKitNotes(const fs::path& kitDir, const std::vector<N
   for (const KitEntry& entry : entries) {
     ExportSound sound;
     const std::string& file = entry.wavOnly ? entry.wavFile : entry.soundFile;
-    sound.name = fs::path(file).stem().string();
+    sound.name = PrintableText(fs::path(file).stem().string());
     if (!entry.wavFile.empty()) sound.wav = dir / entry.wavFile;
     if (!entry.wavOnly) sound.soundFile = dir / entry.soundFile;
     const std::string stem = SafeStem(sound.name);
@@ -374,7 +405,8 @@ std::string NoteListText(const KitNotes& kit) {
   return text;
 }
 
-bool ExportTargetFree(ExportFormat format, const fs::path& target, bool replace, std::string& error) {
+bool ExportTargetFree(ExportFormat format, const fs::path& target, bool replace,
+                      std::string& error) {
   const fs::path out = WithoutTrailingSeparator(target);
   std::error_code ec;
   if (out.empty() || out.filename() == "." || out.filename() == "..") {
@@ -454,7 +486,8 @@ ExportResult WriteKitExport(const KitNotes& kit, ExportFormat format, const fs::
   result.written = out;
   if (format == ExportFormat::Sfz) {
     result.summary = "Wrote " + (out / (kit.fileStem + ".sfz")).string() + " and " +
-                     std::to_string(kit.sounds.size()) + " WAV files in " + (out / kSamplesFolder).string();
+                     std::to_string(kit.sounds.size()) + " WAV files in " +
+                     (out / kSamplesFolder).string();
   } else {
     result.summary = "Wrote " + out.string() + " (" + SoundCount(kit.sounds.size()) + ")";
   }
@@ -473,8 +506,10 @@ std::string SfzText(const KitNotes& kit) {
     const std::string note = std::to_string(s.note);
     const std::string_view gm = GmDrumName(s.note);
     text += "\n// " + s.name + (gm.empty() ? "" : ": " + std::string(gm)) + "\n";
-    text += "<region> key=" + note + " pitch_keycenter=" + note + " loop_mode=one_shot amp_veltrack=100";
-    if (IsHat(s.note)) text += " group=" + std::to_string(kHatGroup) + " off_by=" + std::to_string(kHatGroup);
+    text += "<region> key=" + note + " pitch_keycenter=" + note +
+            " loop_mode=one_shot amp_veltrack=100";
+    if (IsHat(s.note))
+      text += " group=" + std::to_string(kHatGroup) + " off_by=" + std::to_string(kHatGroup);
     // Alone at the end of its line, so that a blank in the name belongs to the path.
     text += "\nsample=" + std::string(kSamplesFolder) + "/" + s.fileName + "\n";
   }
@@ -486,9 +521,12 @@ std::string HydrogenDrumkitXml(const KitNotes& kit) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<drumkit_info xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
       "xmlns=\"http://www.hydrogen-music.org/drumkit\">\n"
-      " <name>" + XmlEscaped(kit.fileStem) + "</name>\n"
+      " <name>" +
+      XmlEscaped(kit.fileStem) +
+      "</name>\n"
       " <author>Boomforge</author>\n"
-      " <info>" + XmlEscaped(kit.kitName) +
+      " <info>" +
+      XmlEscaped(kit.kitName) +
       ": a drum kit from Boomforge, each instrument on its General MIDI note.</info>\n"
       " <license>undefined license</license>\n"
       " <image></image>\n"
@@ -504,8 +542,12 @@ std::string HydrogenDrumkitXml(const KitNotes& kit) {
   int id = 0;
   for (const ExportSound& s : kit.sounds) {
     x += "  <instrument>\n"
-         "   <id>" + std::to_string(id++) + "</id>\n"
-         "   <name>" + XmlEscaped(s.name) + "</name>\n"
+         "   <id>" +
+         std::to_string(id++) +
+         "</id>\n"
+         "   <name>" +
+         XmlEscaped(s.name) +
+         "</name>\n"
          "   <volume>1</volume>\n"
          "   <isMuted>false</isMuted>\n"
          "   <isSoloed>false</isSoloed>\n"
@@ -521,9 +563,13 @@ std::string HydrogenDrumkitXml(const KitNotes& kit) {
          "   <Decay>0</Decay>\n"
          "   <Sustain>1</Sustain>\n"
          "   <Release>1000</Release>\n"
-         "   <muteGroup>" + std::to_string(IsHat(s.note) ? kHatGroup : -1) + "</muteGroup>\n"
+         "   <muteGroup>" +
+         std::to_string(IsHat(s.note) ? kHatGroup : -1) +
+         "</muteGroup>\n"
          "   <midiOutChannel>-1</midiOutChannel>\n"
-         "   <midiOutNote>" + std::to_string(s.note) + "</midiOutNote>\n"
+         "   <midiOutNote>" +
+         std::to_string(s.note) +
+         "</midiOutNote>\n"
          "   <isStopNote>false</isStopNote>\n"
          "   <sampleSelectionAlgo>VELOCITY</sampleSelectionAlgo>\n"
          "   <isHihat>-1</isHihat>\n"
@@ -537,7 +583,9 @@ std::string HydrogenDrumkitXml(const KitNotes& kit) {
          "    <component_id>0</component_id>\n"
          "    <gain>1</gain>\n"
          "    <layer>\n"
-         "     <filename>" + XmlEscaped(s.fileName) + "</filename>\n"
+         "     <filename>" +
+         XmlEscaped(s.fileName) +
+         "</filename>\n"
          "     <min>0</min>\n"
          "     <max>1</max>\n"
          "     <gain>1</gain>\n"

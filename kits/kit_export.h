@@ -24,16 +24,16 @@ std::string_view ExportExtension(ExportFormat format);
 
 // One sound of a kit, as it goes into an export.
 struct ExportSound {
-  std::string name;      // the sound's name as on disk ("kick")
-  std::string fileName;  // its WAV in the export, unique without regard to case ("kick.wav")
-  std::filesystem::path wav;        // the kit's WAV; empty while it has none
+  std::string name;           // the sound's name as on disk ("kick"), control characters as "?"
+  std::string fileName;       // its WAV in the export, unique without regard to case ("kick.wav")
+  std::filesystem::path wav;  // the kit's WAV; empty while it has none
   std::filesystem::path soundFile;  // empty for a WAV without a sound file
   int note = 0;
 };
 
 struct KitNotes {
-  std::string kitName;  // the kit as the window shows it ("ANALOG")
-  std::string fileStem; // kitName made safe as a file name
+  std::string kitName;              // the kit as the window shows it ("ANALOG")
+  std::string fileStem;             // kitName made safe as a file name
   std::vector<ExportSound> sounds;  // in note order
 };
 
@@ -54,9 +54,9 @@ bool ExportTargetFree(ExportFormat format, const std::filesystem::path& out, boo
 
 struct ExportResult {
   bool ok = false;
-  std::string error;  // what went wrong, naming the file
+  std::string error;              // what went wrong, naming the file
   std::filesystem::path written;  // out, once written
-  std::string summary;  // "Wrote OUT (14 sounds)": what a message shows
+  std::string summary;            // "Wrote OUT (14 sounds)": what a message shows
 };
 
 // Called before each sound goes into the export: k of n, with its name.

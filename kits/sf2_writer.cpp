@@ -95,9 +95,9 @@ Bytes InfoList(const std::string& kitName) {
   Bytes version;
   version.U16(2);
   version.U16(1);
-  return List("INFO", {Chunk("ifil", version), Chunk("isng", EvenText("EMU8000")),
-                       Chunk("INAM", EvenText(AsciiName(kitName))),
-                       Chunk("ISFT", EvenText("Boomforge"))});
+  return List("INFO",
+              {Chunk("ifil", version), Chunk("isng", EvenText("EMU8000")),
+               Chunk("INAM", EvenText(AsciiName(kitName))), Chunk("ISFT", EvenText("Boomforge"))});
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ std::string Sf2Bytes(const std::string& kitName, const std::vector<Sf2Sound>& so
     shdr.U32(roomForLoop ? end - kLoopMargin : end);
     shdr.U32(kSampleRate);
     shdr.U8(static_cast<uint8_t>(sound.note));
-    shdr.U8(0);  // pitch correction
+    shdr.U8(0);   // pitch correction
     shdr.U16(0);  // sample link
     shdr.U16(kMonoSample);
   }
@@ -190,10 +190,10 @@ std::string Sf2Bytes(const std::string& kitName, const std::vector<Sf2Sound>& so
   body.Text("sfbk");
   body.Append(InfoList(kitName));
   body.Append(List("sdta", {Chunk("smpl", smpl)}));
-  body.Append(List("pdta", {Chunk("phdr", phdr), Chunk("pbag", pbag), Chunk("pmod", noModulators),
-                            Chunk("pgen", pgen), Chunk("inst", inst), Chunk("ibag", ibag),
-                            Chunk("imod", noModulators), Chunk("igen", igen),
-                            Chunk("shdr", shdr)}));
+  body.Append(
+      List("pdta", {Chunk("phdr", phdr), Chunk("pbag", pbag), Chunk("pmod", noModulators),
+                    Chunk("pgen", pgen), Chunk("inst", inst), Chunk("ibag", ibag),
+                    Chunk("imod", noModulators), Chunk("igen", igen), Chunk("shdr", shdr)}));
   return Chunk("RIFF", body).data();
 }
 

@@ -14,8 +14,8 @@ inline constexpr size_t kSf2NameLength = 20;
 
 struct Sf2Sound {
   std::string name;
-  int note = 60;           // played on this key only, unchanged in pitch
-  int exclusiveClass = 0;  // sounds of one class cut each other off; 0 for none
+  int note = 60;                 // played on this key only, unchanged in pitch
+  int exclusiveClass = 0;        // sounds of one class cut each other off; 0 for none
   std::vector<int16_t> samples;  // mono, 44100 Hz
 };
 

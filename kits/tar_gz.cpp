@@ -30,7 +30,8 @@ void Octal(char* field, size_t width, uint64_t value) {
 // Where a long path is cut into the prefix and name fields; npos when it cannot be.
 size_t PrefixLength(std::string_view path) {
   if (path.size() <= kNameField) return 0;
-  for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+  for (size_t slash = path.find('/'); slash != std::string_view::npos;
+       slash = path.find('/', slash + 1)) {
     if (slash <= kPrefixField && path.size() - slash - 1 <= kNameField && slash + 1 < path.size()) {
       return slash;
     }
@@ -38,7 +39,8 @@ size_t PrefixLength(std::string_view path) {
   return std::string_view::npos;
 }
 
-std::optional<std::array<char, kBlock>> Header(const TarEntry& entry, int64_t mtime, std::string& error) {
+std::optional<std::array<char, kBlock>> Header(const TarEntry& entry, int64_t mtime,
+                                               std::string& error) {
   const bool folder = !entry.path.empty() && entry.path.back() == '/';
   const size_t prefix = PrefixLength(entry.path);
   if (entry.path.empty() || prefix == std::string_view::npos) {

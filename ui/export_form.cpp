@@ -44,7 +44,8 @@ QString WithExtension(QString target, ExportFormat from, ExportFormat to) {
 
 QString DefaultChooser(QWidget* parent, ExportFormat format, const QString& current) {
   if (format == ExportFormat::Sfz) {
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Folder for the SFZ kit"), current);
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Folder for the SFZ kit"),
+                                             current);
   }
   for (const FormatChoice& c : kFormats) {
     if (c.format == format) {
@@ -58,11 +59,12 @@ QString DefaultChooser(QWidget* parent, ExportFormat format, const QString& curr
 
 }  // namespace
 
-ExportForm::ExportForm(QWidget* parent, const QString& kitName, const QString& folder) : QDialog(parent) {
+ExportForm::ExportForm(QWidget* parent, const QString& kitName, const QString& folder)
+    : QDialog(parent) {
   setObjectName("exportform");
   setWindowTitle(QStringLiteral("Export Kit"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   SetBackground(this, layout::kLightGrey);
   setFont(LayoutFont(layout::FontStyle::Bold));
 
@@ -138,7 +140,8 @@ void ExportForm::Accept() {
   accept();
 }
 
-std::optional<ExportRequest> RunExportForm(QWidget* parent, const QString& kitName, const QString& folder) {
+std::optional<ExportRequest> RunExportForm(QWidget* parent, const QString& kitName,
+                                           const QString& folder) {
   ExportForm form(parent, kitName, folder);
   if (form.exec() != QDialog::Accepted) return std::nullopt;
   return ExportRequest{form.Format(), std::filesystem::path(form.Target().toStdString())};

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QDialog>
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <optional>
-
-#include <QDialog>
-#include <QString>
 
 #include "kits/kit_export.h"
 
@@ -49,6 +48,7 @@ class ExportForm : public QDialog {
 };
 
 // Runs exportform modally; nothing after Cancel.
-std::optional<ExportRequest> RunExportForm(QWidget* parent, const QString& kitName, const QString& folder);
+std::optional<ExportRequest> RunExportForm(QWidget* parent, const QString& kitName,
+                                           const QString& folder);
 
 }  // namespace boomforge

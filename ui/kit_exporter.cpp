@@ -21,19 +21,23 @@ namespace {
 
 const QString kTitle = QStringLiteral("Export Kit");
 
-QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Text(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // Renders the sounds that have no WAV yet, then writes the export; the bar
 // runs over both halves.
-ExportResult ExportUnderProgress(GenForm& form, const fs::path& kitDir, const ExportRequest& request,
-                                 bool replace, bool& cancelled) {
+ExportResult ExportUnderProgress(GenForm& form, const fs::path& kitDir,
+                                 const ExportRequest& request, bool replace, bool& cancelled) {
   SoundParameters p;
   EnvelopeTable envelopes;
   SetStartupEnvelopes(envelopes);
   EngineState state;
   GenerationHooks hooks;
   hooks.cancelRequested = [&form] { return form.Cancelled(); };
-  hooks.entryStarted = [&form](int, int, const std::string& wavName) { form.SetLabel(Text(wavName)); };
+  hooks.entryStarted = [&form](int, int, const std::string& wavName) {
+    form.SetLabel(Text(wavName));
+  };
   hooks.entryDone = [&form](int k, int n) { form.SetProgress(k, 2 * n); };
   hooks.pumpEvents = [] { QApplication::processEvents(); };
   hooks.render.pumpEvents = [] { QApplication::processEvents(); };
@@ -63,17 +67,19 @@ ExportResult ExportUnderProgress(GenForm& form, const fs::path& kitDir, const Ex
 
 }  // namespace
 
-KitExporter::KitExporter(QWidget* window) : QObject(window), window_(window), folder_(QDir::homePath()) {
+KitExporter::KitExporter(QWidget* window)
+    : QObject(window), window_(window), folder_(QDir::homePath()) {
   askRequest = [this](const QString& kitName, const QString& folder) {
     return RunExportForm(window_, kitName, folder);
   };
   askReplace = [this](const QString& question) {
-    QMessageBox box(QMessageBox::Question, kTitle, question, QMessageBox::Ok | QMessageBox::Cancel, window_);
+    QMessageBox box(QMessageBox::Question, kTitle, question, QMessageBox::Ok | QMessageBox::Cancel,
+                    window_);
     return box.exec() == QMessageBox::Ok;
   };
   tell = [this](const QString& text, bool failed) {
-    QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information, kTitle, text, QMessageBox::Ok,
-                    window_);
+    QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information, kTitle, text,
+                    QMessageBox::Ok, window_);
     box.exec();
   };
 }

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QObject>
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <optional>
-
-#include <QObject>
-#include <QString>
 
 #include "ui/export_form.h"
 
@@ -27,7 +26,8 @@ class KitExporter : public QObject {
   bool Run(const std::filesystem::path& kitDir, const QString& kitName);
 
   // Each is a dialog or message box unless replaced.
-  std::function<std::optional<ExportRequest>(const QString& kitName, const QString& folder)> askRequest;
+  std::function<std::optional<ExportRequest>(const QString& kitName, const QString& folder)>
+      askRequest;
   std::function<bool(const QString& question)> askReplace;
   std::function<void(const QString& text, bool failed)> tell;
 

@@ -39,8 +39,8 @@ class ExportCli : public ::testing::Test {
   CommandRun Shell(const std::string& command) {
     const fs::path out = dir_.path() / "stdout.txt";
     const fs::path err = dir_.path() / "stderr.txt";
-    const std::string line = "HOME=" + Quote(dir_.path() / "home") + " JACK_NO_START_SERVER=1 " + command +
-                             " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+    const std::string line = "HOME=" + Quote(dir_.path() / "home") + " JACK_NO_START_SERVER=1 " +
+                             command + " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
     const int raw = std::system(line.c_str());
     CommandRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
     fs::remove(out);
@@ -58,9 +58,9 @@ class ExportCli : public ::testing::Test {
 
 TEST_F(ExportCli, UsageErrorsExitWithTwo) {
   for (const std::string args :
-       {"--export sf2 -o x.sf2", "--list-notes", "--kit k --export wav -o x", "--kit k --export sf2",
-        "--kit k --export sf2 --list-notes -o x", "--kit k --map m.txt", "--kit k -o x",
-        "--kit k --list-notes -o x", "--kit k --export sf2 --export sfz -o x"}) {
+       {"--export sf2 -o x.sf2", "--list-notes", "--kit k --export wav -o x",
+        "--kit k --export sf2", "--kit k --export sf2 --list-notes -o x", "--kit k --map m.txt",
+        "--kit k -o x", "--kit k --list-notes -o x", "--kit k --export sf2 --export sfz -o x"}) {
     const CommandRun r = Render(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("Usage:"), std::string::npos) << args;
@@ -84,7 +84,8 @@ TEST_F(ExportCli, ListNotesShowsTheMappingAndTheMapFileChangesIt) {
   const struct {
     const char* map;
     const char* error;
-  } bad[] = {{"snare 40\n", "map.txt: line 1: not NAME=NOTE"}, {"tom=45\n", "no sound tom in the kit"}};
+  } bad[] = {{"snare 40\n", "map.txt: line 1: not NAME=NOTE"},
+             {"tom=45\n", "no sound tom in the kit"}};
   for (const auto& c : bad) {
     WriteFile(dir_.path() / "map.txt", c.map);
     const CommandRun r = Kit("--list-notes --map " + Quote(dir_.path() / "map.txt"));
@@ -98,20 +99,24 @@ TEST_F(ExportCli, ListNotesShowsTheMappingAndTheMapFileChangesIt) {
 TEST_F(ExportCli, ExportRendersMissingWavsThenWritesAndReplacesOnlyWithForce) {
   const fs::path out = dir_.path() / "gm sfz";
   WriteFile(dir_.path() / "map.txt", "snare=40\n");
-  const CommandRun first = Kit("--export sfz -o " + Quote(out) + " --map " + Quote(dir_.path() / "map.txt"));
+  const CommandRun first =
+      Kit("--export sfz -o " + Quote(out) + " --map " + Quote(dir_.path() / "map.txt"));
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(first.out, "Wrote " + (out / "GM.sfz").string() + " and 3 WAV files in " + (out / "samples").string() + "\n");
+  EXPECT_EQ(first.out, "Wrote " + (out / "GM.sfz").string() + " and 3 WAV files in " +
+                           (out / "samples").string() + "\n");
   for (const char* wav : {"kick.wav", "snare.wav", "hatcl.wav"}) {
     EXPECT_EQ(ReadFile(kit_ / wav), ReadFile(out / "samples" / wav)) << wav;
   }
   const std::string sfz = ReadFile(out / "GM.sfz");
-  EXPECT_NE(sfz.find("key=40 pitch_keycenter=40 loop_mode=one_shot amp_veltrack=100\nsample=samples/snare.wav\n"),
+  EXPECT_NE(sfz.find("key=40 pitch_keycenter=40 loop_mode=one_shot "
+                     "amp_veltrack=100\nsample=samples/snare.wav\n"),
             std::string::npos)
       << sfz;
 
   const CommandRun again = Kit("--export sfz -o " + Quote(out));
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.err.find(out.string() + " exists (--force replaces it)"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find(out.string() + " exists (--force replaces it)"), std::string::npos)
+      << again.err;
   EXPECT_EQ(ReadFile(out / "GM.sfz"), sfz);
   const CommandRun forced = Kit("--export sfz -o " + Quote(out) + " --force");
   EXPECT_EQ(forced.status, 0) << forced.err;
@@ -122,8 +127,8 @@ TEST_F(ExportCli, ASoundThatCannotRenderStopsTheExportBeforeAnythingIsWritten) {
   WriteFile(kit_ / "tom.bf", "[General]\r\nVersion=Boomforge v1.0\r\n[Tone]\r\nOn=1\r\nF1=C\r\n");
   const CommandRun r = Kit("--export sf2 -o " + Quote(dir_.path() / "gm.sf2"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("1 of the kit's sounds could not be rendered; " + (dir_.path() / "gm.sf2").string() +
-                       " was not written"),
+  EXPECT_NE(r.err.find("1 of the kit's sounds could not be rendered; " +
+                       (dir_.path() / "gm.sf2").string() + " was not written"),
             std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists(dir_.path() / "gm.sf2"));
@@ -134,7 +139,8 @@ std::vector<double> FirstChannel(const fs::path& path, int& channels) {
   const std::string b = ReadFile(path);
   const auto le = [&b](size_t at, int bytes) {
     uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
+    for (int i = bytes - 1; i >= 0; --i)
+      v = v << 8 | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
     return v;
   };
   std::vector<double> samples;
@@ -157,8 +163,8 @@ std::vector<double> FirstChannel(const fs::path& path, int& channels) {
 }
 
 // The best normalised correlation of sound within the signal at offsets from..to.
-std::pair<double, size_t> BestMatch(const std::vector<double>& signal, const std::vector<double>& sound, size_t from,
-                                    size_t to) {
+std::pair<double, size_t> BestMatch(const std::vector<double>& signal,
+                                    const std::vector<double>& sound, size_t from, size_t to) {
   double soundEnergy = 0;
   for (const double s : sound) soundEnergy += s * s;
   std::pair<double, size_t> best{0.0, 0};
@@ -193,11 +199,11 @@ std::string DrumPattern(const std::vector<std::pair<int, double>>& strikes) {
   }
   track += variable(3 * kTicksPerSecond) + std::string("\xFF\x2F\x00", 3);
   const auto be32 = [](uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
   };
-  return std::string("MThd\0\0\0\x06\0\0\0\x01\x01\xE0", 14) + "MTrk" + be32(static_cast<uint32_t>(track.size())) +
-         track;
+  return std::string("MThd\0\0\0\x06\0\0\0\x01\x01\xE0", 14) + "MTrk" +
+         be32(static_cast<uint32_t>(track.size())) + track;
 }
 
 TEST_F(ExportCli, FluidsynthPlaysEachSoundOfTheSoundFontOnItsNote) {
@@ -206,8 +212,8 @@ TEST_F(ExportCli, FluidsynthPlaysEachSoundOfTheSoundFontOnItsNote) {
   ASSERT_EQ(exported.status, 0) << exported.err;
   WriteFile(dir_.path() / "pattern.mid", DrumPattern({{36, 0.0}, {38, 3.0}, {42, 6.0}}));
   const fs::path played = dir_.path() / "played.wav";
-  const CommandRun r = Shell("fluidsynth -ni -F " + Quote(played) + " -r 44100 -R 0 -C 0 " + Quote(sf2) + " " +
-                      Quote(dir_.path() / "pattern.mid"));
+  const CommandRun r = Shell("fluidsynth -ni -F " + Quote(played) + " -r 44100 -R 0 -C 0 " +
+                             Quote(sf2) + " " + Quote(dir_.path() / "pattern.mid"));
   ASSERT_EQ(r.status, 0) << "fluidsynth (scripts/deps.sh installs it): " << r.err;
   int channels = 0;
   const std::vector<double> signal = FirstChannel(played, channels);
@@ -215,7 +221,8 @@ TEST_F(ExportCli, FluidsynthPlaysEachSoundOfTheSoundFontOnItsNote) {
 
   // The player starts a note within its own block of samples; 2048 is ample.
   constexpr size_t kLatency = 2048;
-  const std::vector<std::pair<const char*, double>> strikes = {{"kick.wav", 0.0}, {"snare.wav", 3.0}, {"hatcl.wav", 6.0}};
+  const std::vector<std::pair<const char*, double>> strikes = {
+      {"kick.wav", 0.0}, {"snare.wav", 3.0}, {"hatcl.wav", 6.0}};
   for (const auto& [wav, seconds] : strikes) {
     int soundChannels = 0;
     const std::vector<double> sound = FirstChannel(kit_ / wav, soundChannels);
@@ -237,7 +244,8 @@ TEST_F(ExportCli, H2cliAcceptsTheHydrogenKit) {
   const CommandRun exported = Kit("--export hydrogen -o " + Quote(kit));
   ASSERT_EQ(exported.status, 0) << exported.err;
   const CommandRun checked = Shell("h2cli --check " + Quote(kit));
-  EXPECT_EQ(checked.status, 0) << "h2cli (scripts/deps.sh installs hydrogen): " << checked.out << checked.err;
+  EXPECT_EQ(checked.status, 0) << "h2cli (scripts/deps.sh installs hydrogen): " << checked.out
+                               << checked.err;
   EXPECT_NE(checked.out.find("is valid"), std::string::npos) << checked.out;
 
   // The check reads the kit's file: one that breaks the format is refused.

@@ -9,7 +9,8 @@
 namespace boomforge {
 namespace {
 
-std::vector<int> Notes(const std::vector<DrumSound>& sounds, const std::vector<NoteOverride>& overrides = {}) {
+std::vector<int> Notes(const std::vector<DrumSound>& sounds,
+                       const std::vector<NoteOverride>& overrides = {}) {
   std::string error;
   const auto notes = AssignDrumNotes(sounds, overrides, error);
   EXPECT_TRUE(notes.has_value()) << error;
@@ -29,21 +30,31 @@ struct NameCase {
 
 TEST(GmNotes, ANameAloneInItsKitGetsTheNoteItSays) {
   const NameCase cases[] = {
-      {"kick", 36},      {"BD", 36},         {"bd1", 36},         {"Bass Drum", 36},  {"kick_808", 36},
-      {"rim", 37},       {"rimshot", 37},    {"side stick", 37},  {"snare", 38},      {"SD", 38},
-      {"snrdist", 38},   {"clap", 39},       {"cp", 39},          {"handclap", 39},   {"hatcl", 42},
-      {"hh", 42},        {"chh", 42},        {"closed hat", 42},  {"Hi-Hat", 42},     {"CH", 42},
-      {"pedal hat", 44}, {"phh", 44},        {"hatop", 46},       {"ohh", 46},        {"open hat", 46},
-      {"OH", 46},        {"HH Open", 46},    {"tomlo", 41},       {"low tom", 41},    {"floor tom", 41},
-      {"LT", 41},        {"tommid", 45},     {"mid tom", 45},     {"MT", 45},         {"tomhi", 48},
-      {"high tom", 48},  {"HT", 48},         {"crash", 49},       {"cymbal", 49},     {"ride", 51},
-      {"ride bell", 53}, {"bell", 53},       {"splash", 55},      {"china", 52},      {"tambourine", 54},
-      {"tamb", 54},      {"cowbell", 56},    {"cb", 56},          {"bongo", 60},      {"bongo lo", 61},
-      {"conga", 63},     {"congahi", 63},    {"congalo", 64},     {"conga mute", 62}, {"maracas", 70},
-      {"claves", 75},    {"clave", 75},      {"woodblk", 76},     {"wood block", 76}, {"woodblock lo", 77},
-      {"shaker", 82},    {"triangle", 81},   {"triangle mute", 80}, {"agogo", 67},    {"agogo lo", 68},
-      {"cabasa", 69},    {"timbale", 65},    {"vibraslap", 58},   {"whistle", 71},    {"guiro long", 74},
-      {"cuica", 79},     {"laser", 60},      {"zap", 60},         {"", 60},
+      {"kick", 36},       {"BD", 36},         {"bd1", 36},
+      {"Bass Drum", 36},  {"kick_808", 36},   {"rim", 37},
+      {"rimshot", 37},    {"side stick", 37}, {"snare", 38},
+      {"SD", 38},         {"snrdist", 38},    {"clap", 39},
+      {"cp", 39},         {"handclap", 39},   {"hatcl", 42},
+      {"hh", 42},         {"chh", 42},        {"closed hat", 42},
+      {"Hi-Hat", 42},     {"CH", 42},         {"pedal hat", 44},
+      {"phh", 44},        {"hatop", 46},      {"ohh", 46},
+      {"open hat", 46},   {"OH", 46},         {"HH Open", 46},
+      {"tomlo", 41},      {"low tom", 41},    {"floor tom", 41},
+      {"LT", 41},         {"tommid", 45},     {"mid tom", 45},
+      {"MT", 45},         {"tomhi", 48},      {"high tom", 48},
+      {"HT", 48},         {"crash", 49},      {"cymbal", 49},
+      {"ride", 51},       {"ride bell", 53},  {"bell", 53},
+      {"splash", 55},     {"china", 52},      {"tambourine", 54},
+      {"tamb", 54},       {"cowbell", 56},    {"cb", 56},
+      {"bongo", 60},      {"bongo lo", 61},   {"conga", 63},
+      {"congahi", 63},    {"congalo", 64},    {"conga mute", 62},
+      {"maracas", 70},    {"claves", 75},     {"clave", 75},
+      {"woodblk", 76},    {"wood block", 76}, {"woodblock lo", 77},
+      {"shaker", 82},     {"triangle", 81},   {"triangle mute", 80},
+      {"agogo", 67},      {"agogo lo", 68},   {"cabasa", 69},
+      {"timbale", 65},    {"vibraslap", 58},  {"whistle", 71},
+      {"guiro long", 74}, {"cuica", 79},      {"laser", 60},
+      {"zap", 60},        {"", 60},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(NotesOfNames({c.name}), std::vector<int>{c.note}) << c.name;
@@ -64,10 +75,15 @@ TEST(GmNotes, TakenNotesPassToTheNextFreeNoteOfTheSameKind) {
 TEST(GmNotes, TomsWithoutAHeightAreOrderedByTheirTone) {
   EXPECT_EQ(Notes({{"tom", 150.0}}), std::vector<int>{45});
   EXPECT_EQ(Notes({{"tom1", 300.0}, {"tom2", 100.0}}), (std::vector<int>{48, 41}));
-  EXPECT_EQ(Notes({{"tom1", 200.0}, {"tom2", 300.0}, {"tom3", 100.0}}), (std::vector<int>{45, 48, 41}));
+  EXPECT_EQ(Notes({{"tom1", 200.0}, {"tom2", 300.0}, {"tom3", 100.0}}),
+            (std::vector<int>{45, 48, 41}));
   // Six toms use every tom note, rising with their tone; a tom without a tone comes last.
-  EXPECT_EQ(Notes({{"tom a", 90.0}, {"tom b", std::nullopt}, {"tom c", 60.0}, {"tom d", 300.0},
-                   {"tom e", 200.0}, {"tom f", 120.0}}),
+  EXPECT_EQ(Notes({{"tom a", 90.0},
+                   {"tom b", std::nullopt},
+                   {"tom c", 60.0},
+                   {"tom d", 300.0},
+                   {"tom e", 200.0},
+                   {"tom f", 120.0}}),
             (std::vector<int>{43, 50, 41, 48, 47, 45}));
   // A tom that names its height keeps it; the others share what is left.
   EXPECT_EQ(Notes({{"tomfm", 120.0}, {"tomfmlo", 120.0}}), (std::vector<int>{45, 41}));
@@ -101,7 +117,8 @@ TEST(GmNotes, ImpossibleAssignmentsAreRefusedWithAReason) {
 
 TEST(GmNotes, MapFilesReadNameEqualsNoteLines) {
   std::string error;
-  const auto map = ParseNoteMap("# my kit\r\n\n kick = 36 \r\n; comment\nmy snare=40\nodd=name=41", error);
+  const auto map =
+      ParseNoteMap("# my kit\r\n\n kick = 36 \r\n; comment\nmy snare=40\nodd=name=41", error);
   ASSERT_TRUE(map) << error;
   ASSERT_EQ(map->size(), 3u);
   EXPECT_EQ((*map)[0].name, "kick");

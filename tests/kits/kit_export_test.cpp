@@ -27,7 +27,8 @@ using testing::WriteFile;
 
 std::vector<int16_t> Ramp(size_t length, int16_t step) {
   std::vector<int16_t> samples(length);
-  for (size_t i = 0; i < length; ++i) samples[i] = static_cast<int16_t>((static_cast<int>(i) * step) % 30000 - 15000);
+  for (size_t i = 0; i < length; ++i)
+    samples[i] = static_cast<int16_t>((static_cast<int>(i) * step) % 30000 - 15000);
   return samples;
 }
 
@@ -38,18 +39,21 @@ std::string Lower(std::string s) {
 
 std::vector<std::string> Names(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(dir)) names.push_back(item.path().filename().string());
+  for (const auto& item : fs::directory_iterator(dir))
+    names.push_back(item.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 uint32_t Le32(const std::string& b, size_t at) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+  return static_cast<uint32_t>(static_cast<unsigned char>(b[at]) |
+                               static_cast<unsigned char>(b[at + 1]) << 8 |
                                static_cast<unsigned char>(b[at + 2]) << 16) |
          static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
 }
 uint16_t Le16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
+                               static_cast<unsigned char>(b[at + 1]) << 8);
 }
 std::string Field(const std::string& b, size_t at, size_t length) {
   const std::string s = b.substr(at, length);
@@ -138,17 +142,28 @@ TEST_F(KitExportTest, PlanGivesEverySoundOfTheListItsNoteInNoteOrder) {
 TEST_F(KitExportTest, NamesThatPlayersWouldMisreadOrThatDifferOnlyInCaseGetSafeDistinctFiles) {
   AddWav("hat<1>.wav", Ramp(100, 3));
   AddWav("Hatcl.wav", Ramp(100, 5));
+  AddWav("fx\nsample=x.wav", Ramp(100, 5));
+  AddWav("caf\xC3\xA9 \xFF.wav", Ramp(100, 5));
+  const KitNotes kit = Plan();
   std::map<std::string, std::string> files;
-  for (const ExportSound& s : Plan().sounds) files[s.name] = s.fileName;
+  for (const ExportSound& s : kit.sounds) files[s.name] = s.fileName;
   EXPECT_EQ(files["hat<1>"], "hat_1_.wav");
   EXPECT_NE(Lower(files["hatcl"]), Lower(files["Hatcl"]));
+  // A line break in a name cannot add a line to the SFZ; bytes that are not UTF-8 stay out of the
+  // XML.
+  EXPECT_EQ(files["fx?sample=x"], "fx_sample_x.wav");
+  EXPECT_EQ(files["caf\xC3\xA9 ?"], "caf__ _.wav");
+  const std::string sfz = SfzText(kit);
+  EXPECT_EQ(sfz.find("\nsample=x"), std::string::npos);
+  EXPECT_NE(HydrogenDrumkitXml(kit).find("<name>caf\xC3\xA9 ?</name>"), std::string::npos);
 }
 
 TEST_F(KitExportTest, SfzParsesBackToOneOneShotRegionPerSoundOnItsNote) {
   const fs::path out = dir_.path() / "rock sfz";
   const ExportResult result = Export(ExportFormat::Sfz, out);
   ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_EQ(result.summary, "Wrote " + (out / "ROCK.sfz").string() + " and 4 WAV files in " + (out / "samples").string());
+  EXPECT_EQ(result.summary, "Wrote " + (out / "ROCK.sfz").string() + " and 4 WAV files in " +
+                                (out / "samples").string());
   EXPECT_EQ(Names(out), (std::vector<std::string>{"ROCK.sfz", "samples"}));
 
   // Headers and opcodes as an SFZ player reads them; sample= takes the rest of its line.
@@ -182,9 +197,10 @@ TEST_F(KitExportTest, SfzParsesBackToOneOneShotRegionPerSoundOnItsNote) {
   EXPECT_EQ(global["loop_mode"], "one_shot");
   ASSERT_EQ(regions.size(), 4u);
 
-  const std::map<std::string, std::string> expected = {
-      {"samples/kick.wav", "36"}, {"samples/Snare Drum.wav", "38"},
-      {"samples/hatcl.wav", "42"}, {"samples/HATOP.wav", "46"}};
+  const std::map<std::string, std::string> expected = {{"samples/kick.wav", "36"},
+                                                       {"samples/Snare Drum.wav", "38"},
+                                                       {"samples/hatcl.wav", "42"},
+                                                       {"samples/HATOP.wav", "46"}};
   for (auto& region : regions) {
     const std::string sample = region["sample"];
     ASSERT_TRUE(expected.count(sample)) << sample;
@@ -192,7 +208,8 @@ TEST_F(KitExportTest, SfzParsesBackToOneOneShotRegionPerSoundOnItsNote) {
     EXPECT_EQ(region["pitch_keycenter"], expected.at(sample)) << sample;
     EXPECT_EQ(region["loop_mode"], "one_shot");
     EXPECT_EQ(region["amp_veltrack"], "100");
-    const bool hat = sample.find("hat") != std::string::npos || sample.find("HAT") != std::string::npos;
+    const bool hat =
+        sample.find("hat") != std::string::npos || sample.find("HAT") != std::string::npos;
     EXPECT_EQ(region.count("off_by"), hat ? 1u : 0u) << sample;
     std::string error;
     const auto samples = ReadKitWav((out / sample).string(), error);
@@ -237,7 +254,8 @@ TEST_F(KitExportTest, Sf2HoldsOnePercussionPresetWhoseZonesPlayEachSampleUnchang
   ASSERT_EQ(ibag.size(), 5u * 4);
   ASSERT_EQ(shdr.size(), 5u * 46);
   EXPECT_EQ(Field(shdr, 4 * 46, 20), "EOS");
-  const std::map<std::string, int> notes = {{"kick", 36}, {"Snare Drum", 38}, {"hatcl", 42}, {"HATOP", 46}};
+  const std::map<std::string, int> notes = {
+      {"kick", 36}, {"Snare Drum", 38}, {"hatcl", 42}, {"HATOP", 46}};
   for (size_t zone = 0; zone < 4; ++zone) {
     std::map<int, uint16_t> gens;
     std::vector<int> order;
@@ -266,7 +284,8 @@ TEST_F(KitExportTest, Sf2HoldsOnePercussionPresetWhoseZonesPlayEachSampleUnchang
     for (size_t i = 0; i < samples.size(); ++i) {
       ASSERT_EQ(static_cast<int16_t>(Le16(smpl, 2 * (start + i))), samples[i]) << name << " " << i;
     }
-    EXPECT_EQ(smpl.substr(2 * end, 2 * kSf2SamplePadding), std::string(2 * kSf2SamplePadding, '\0'));
+    EXPECT_EQ(smpl.substr(2 * end, 2 * kSf2SamplePadding),
+              std::string(2 * kSf2SamplePadding, '\0'));
   }
   EXPECT_EQ(smpl.size(), 2 * (3000 + 2000 + 1200 + 2400 + 4 * kSf2SamplePadding));
 }
@@ -277,10 +296,13 @@ TEST_F(KitExportTest, HydrogenKitIsATarGzOfAFolderWithTheXmlAndTheWavs) {
   ASSERT_TRUE(result.ok) << result.error;
   const fs::path unpacked = dir_.path() / "unpacked";
   fs::create_directory(unpacked);
-  ASSERT_EQ(std::system(("tar xzf \"" + out.string() + "\" -C \"" + unpacked.string() + "\"").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("tar xzf \"" + out.string() + "\" -C \"" + unpacked.string() + "\"").c_str()),
+      0);
   EXPECT_EQ(Names(unpacked), std::vector<std::string>{"ROCK"});
   EXPECT_EQ(Names(unpacked / "ROCK"),
-            (std::vector<std::string>{"HATOP.wav", "Snare Drum.wav", "drumkit.xml", "hatcl.wav", "kick.wav"}));
+            (std::vector<std::string>{"HATOP.wav", "Snare Drum.wav", "drumkit.xml", "hatcl.wav",
+                                      "kick.wav"}));
   const std::string xml = ReadFile(unpacked / "ROCK/drumkit.xml");
   EXPECT_EQ(xml, HydrogenDrumkitXml(Plan()));
   EXPECT_NE(xml.find("<name>ROCK</name>"), std::string::npos);
@@ -323,7 +345,8 @@ TEST_F(KitExportTest, AnExistingTargetIsReplacedOnlyWhenAsked) {
     }
   }
   // Only the kit's own files and the targets remain: no temporary names are left.
-  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"old sfz", "old.h2drumkit", "old.sf2", "rock"}));
+  EXPECT_EQ(Names(dir_.path()),
+            (std::vector<std::string>{"old sfz", "old.h2drumkit", "old.sf2", "rock"}));
 }
 
 TEST_F(KitExportTest, AnSfzFolderGoesIntoAnEmptyFolderButNeverOverOtherFiles) {
@@ -337,7 +360,8 @@ TEST_F(KitExportTest, AnSfzFolderGoesIntoAnEmptyFolderButNeverOverOtherFiles) {
   WriteFile(home / "letter.txt", "keep");
   const ExportResult result = Export(ExportFormat::Sfz, home, true);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error, home.string() + " is a folder that holds other files; it was not replaced");
+  EXPECT_EQ(result.error,
+            home.string() + " is a folder that holds other files; it was not replaced");
   EXPECT_EQ(Names(home), std::vector<std::string>{"letter.txt"});
 
   const fs::path file = dir_.path() / "file";
@@ -357,14 +381,17 @@ TEST_F(KitExportTest, NothingIsWrittenWhenASoundHasNoUsableWav) {
   std::string stereo = KitWavBytes(Ramp(100, 1));
   stereo[22] = 2;
   WriteFile(kit_ / "clap.wav", stereo);
-  EXPECT_EQ(Export(ExportFormat::Sf2, out).error, (kit_ / "clap.wav").string() + ": not 16-bit mono 44.1 kHz PCM");
+  EXPECT_EQ(Export(ExportFormat::Sf2, out).error,
+            (kit_ / "clap.wav").string() + ": not 16-bit mono 44.1 kHz PCM");
   WriteFile(kit_ / "clap.wav", "RIFF....WAVEjunk");
-  EXPECT_EQ(Export(ExportFormat::Sf2, out).error, (kit_ / "clap.wav").string() + ": not a WAV file");
+  EXPECT_EQ(Export(ExportFormat::Sf2, out).error,
+            (kit_ / "clap.wav").string() + ": not a WAV file");
   EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"rock"});
 }
 
 TEST_F(KitExportTest, AFullDiskLeavesTheOldTargetAndNoTemporaryFile) {
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
   for (const ExportFormat format : {ExportFormat::Sfz, ExportFormat::Sf2, ExportFormat::Hydrogen}) {

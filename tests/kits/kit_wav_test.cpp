@@ -15,7 +15,8 @@ using testing::TempDir;
 using testing::WriteFile;
 
 std::string Le32(uint32_t v) {
-  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+          static_cast<char>(v >> 24)};
 }
 
 TEST(KitWav, ReadsItsOwnFilesAndSkipsOtherChunks) {
@@ -28,13 +29,15 @@ TEST(KitWav, ReadsItsOwnFilesAndSkipsOtherChunks) {
   EXPECT_EQ(ReadKitWav((dir.path() / "a.wav").string(), error), samples) << error;
 
   // A LIST chunk of odd length (with its pad byte) between fmt and data.
-  std::string tagged = canonical.substr(0, 36) + "LIST" + Le32(3) + "abc" + '\0' + canonical.substr(36);
+  std::string tagged =
+      canonical.substr(0, 36) + "LIST" + Le32(3) + "abc" + '\0' + canonical.substr(36);
   WriteFile(dir.path() / "b.wav", tagged);
   EXPECT_EQ(ReadKitWav((dir.path() / "b.wav").string(), error), samples) << error;
 
   // A data chunk cut short keeps its whole samples.
   WriteFile(dir.path() / "c.wav", canonical.substr(0, canonical.size() - 3));
-  EXPECT_EQ(ReadKitWav((dir.path() / "c.wav").string(), error), std::vector<int16_t>(samples.begin(), samples.end() - 2));
+  EXPECT_EQ(ReadKitWav((dir.path() / "c.wav").string(), error),
+            std::vector<int16_t>(samples.begin(), samples.end() - 2));
 }
 
 TEST(KitWav, RefusesWhatItCannotExport) {
@@ -56,7 +59,7 @@ TEST(KitWav, RefusesWhatItCannotExport) {
       {with(22, std::string("\x02\x00", 2)), "not 16-bit mono 44.1 kHz PCM"},  // stereo
       {with(24, Le32(48000)), "not 16-bit mono 44.1 kHz PCM"},
       {with(34, std::string("\x08\x00", 2)), "not 16-bit mono 44.1 kHz PCM"},
-      {with(12, "junk"), "not a WAV file"},  // no fmt chunk before the data
+      {with(12, "junk"), "not a WAV file"},             // no fmt chunk before the data
       {with(16, Le32(0xFFFFFFF0u)), "not a WAV file"},  // a chunk longer than the file
       {good.substr(0, 44), "holds no samples"},
   };

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include "ui/export_form.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -9,8 +13,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <deque>
 #include <functional>
 #include <string>
@@ -18,7 +20,6 @@
 
 #include "tests/test_files.h"
 #include "tests/ui/qt_app.h"
-#include "ui/export_form.h"
 #include "ui/gen_form.h"
 #include "ui/kit_exporter.h"
 #include "ui/mainform.h"
@@ -32,7 +33,8 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+         const QString& text = {}) {
   QKeyEvent shortcut(QEvent::ShortcutOverride, key, modifiers, text);
   QApplication::sendEvent(target, &shortcut);
   QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
@@ -60,7 +62,8 @@ void Click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) 
   QApplication::sendEvent(widget, &move);
   QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
   QApplication::sendEvent(widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(widget, &release);
 }
 void Click(QWidget* widget) { Click(widget, widget->rect().center()); }
@@ -157,7 +160,9 @@ class ExportKitCommand : public ::testing::Test {
     WriteFile(kit_ / "snare.bf", SoundText("snare"));
     program_.programDir = home_.path();
     form_ = std::make_unique<MainForm>(program_);
-    form_->showMessage = [this](const QString& text) { told_.push_back("message|" + text.toStdString()); };
+    form_->showMessage = [this](const QString& text) {
+      told_.push_back("message|" + text.toStdString());
+    };
     form_->exporter().tell = [this](const QString& text, bool failed) {
       told_.push_back((failed ? "failed|" : "told|") + text.toStdString());
     };
@@ -172,7 +177,8 @@ class ExportKitCommand : public ::testing::Test {
 
   // Right button over the sound list, "Export Kit..." with the mouse, then the
   // form answered from the keyboard: the format by arrow keys and the target typed.
-  void ExportFromTheMenu(int formatSteps, const fs::path& target, std::function<bool()> whileRunning = {}) {
+  void ExportFromTheMenu(int formatSteps, const fs::path& target,
+                         std::function<bool()> whileRunning = {}) {
     std::deque<std::function<bool()>> steps = {
         [this] {
           QMenu* menu = form_->popMenu->mnuMain;
@@ -231,9 +237,11 @@ TEST_F(ExportKitCommand, WritesTheChosenFormatAndSaysWhatWasWrittenLeavingTheSou
 TEST_F(ExportKitCommand, AFailureIsToldAndShowsTheWarning) {
   const fs::path target = home_.path() / "missing" / "rock.h2drumkit";
   ExportFromTheMenu(2, target);
-  EXPECT_EQ(told_, std::vector<std::string>{"failed|no such folder: " + (home_.path() / "missing").string()});
+  EXPECT_EQ(told_, std::vector<std::string>{"failed|no such folder: " +
+                                            (home_.path() / "missing").string()});
   EXPECT_FALSE(form_->warning->isHidden());
-  EXPECT_FALSE(fs::exists(kit_ / "kick.wav")) << "nothing is rendered for a target that cannot be written";
+  EXPECT_FALSE(fs::exists(kit_ / "kick.wav"))
+      << "nothing is rendered for a target that cannot be written";
 }
 
 TEST_F(ExportKitCommand, CancelInTheProgressDialogWritesNothing) {
