@@ -35,11 +35,15 @@ class ExportCli : public ::testing::Test {
     fs::copy(fs::path(BOOMFORGE_TEST_DATA) / "app/fixtures/gm_kit", kit_);
   }
 
-  // A command with its output caught; the players get a home of their own.
+  // A command with its output caught. The players get a home and a temporary
+  // folder of their own (h2cli unpacks a kit there and leaves it), and h2cli
+  // does not wait for a JACK server to start.
   CommandRun Shell(const std::string& command) {
     const fs::path out = dir_.path() / "stdout.txt";
     const fs::path err = dir_.path() / "stderr.txt";
-    const std::string line = "HOME=" + Quote(dir_.path() / "home") + " JACK_NO_START_SERVER=1 " +
+    fs::create_directories(dir_.path() / "tmp");
+    const std::string line = "HOME=" + Quote(dir_.path() / "home") +
+                             " TMPDIR=" + Quote(dir_.path() / "tmp") + " JACK_NO_START_SERVER=1 " +
                              command + " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
     const int raw = std::system(line.c_str());
     CommandRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
