@@ -46,6 +46,10 @@ ExportResult ExportUnderProgress(GenForm& form, const fs::path& kitDir,
   ExportResult result;
   cancelled = summary.cancelled;
   if (cancelled) return result;
+  if (summary.kitBusy) {
+    result.error = kKitBusyMessage;
+    return result;
+  }
   if (summary.failed > 0) {
     result.error = std::to_string(summary.failed) + " of the kit's sounds could not be rendered; " +
                    request.target.string() + " was not written";

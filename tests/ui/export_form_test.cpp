@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "kits/generation.h"
+#include "kits/kit_lock.h"
 #include "tests/test_files.h"
 #include "tests/ui/qt_app.h"
 #include "ui/gen_form.h"
@@ -242,6 +244,16 @@ TEST_F(ExportKitCommand, AFailureIsToldAndShowsTheWarning) {
   EXPECT_FALSE(form_->warning->isHidden());
   EXPECT_FALSE(fs::exists(kit_ / "kick.wav"))
       << "nothing is rendered for a target that cannot be written";
+}
+
+TEST_F(ExportKitCommand, AKitThatAnotherProgramIsWritingIsNotExported) {
+  KitLock other;
+  ASSERT_EQ(other.Lock(kit_, false), KitLock::Result::Locked);
+  const fs::path target = home_.path() / "rock.sf2";
+  ExportFromTheMenu(1, target);
+  EXPECT_EQ(told_, std::vector<std::string>{"failed|" + std::string(kKitBusyMessage)});
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(form_->warning->isHidden());
 }
 
 TEST_F(ExportKitCommand, CancelInTheProgressDialogWritesNothing) {
