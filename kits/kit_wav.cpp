@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "kits/kit_wav.h"
 
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string_view>
 
 #include "synth/wav_writer.h"
@@ -27,26 +29,41 @@ uint16_t Le16(std::string_view b, size_t at) {
                                static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
+// The whole of a regular file; a pipe or a device is refused, never waited for.
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    error = "cannot read";
+    return false;
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxWavBytes) {
+    ::close(fd);
+    error = "too large";
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  bool failed = false;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    failed = n < 0;
+    if (n <= 0) break;  // a file that shrank meanwhile reads as cut short
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  if (failed) error = "cannot read";
+  return !failed;
+}
+
 }  // namespace
 
 std::optional<std::vector<int16_t>> ReadKitWav(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read";
-    return std::nullopt;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxWavBytes) {
-    error = "cannot read, or too large";
-    return std::nullopt;
-  }
-  in.seekg(0);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  if (!in.read(bytes.data(), size)) {
-    error = "cannot read";
-    return std::nullopt;
-  }
+  std::string bytes;
+  if (!ReadRegularFile(path, bytes, error)) return std::nullopt;
   const std::string_view b(bytes);
   if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") {
     error = "not a WAV file";

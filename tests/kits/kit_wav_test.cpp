@@ -2,6 +2,7 @@
 #include "kits/kit_wav.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ TEST(KitWav, RefusesWhatItCannotExport) {
   EXPECT_FALSE(ReadKitWav((dir.path() / "missing.wav").string(), error));
   EXPECT_EQ(error, "cannot read");
   EXPECT_FALSE(ReadKitWav(dir.path().string(), error)) << "a folder";
+  // A pipe under a WAV's name is refused at once, not waited on.
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.wav").c_str(), 0600), 0);
+  EXPECT_FALSE(ReadKitWav((dir.path() / "pipe.wav").string(), error));
+  EXPECT_EQ(error, "cannot read");
 }
 
 }  // namespace
