@@ -5,6 +5,10 @@
 # -dev packages below, or with a distribution's own package).
 BOOMFORGE_RUNTIME_PACKAGES=(
   fonts-liberation2
+  libfftw3-dev
+  libnlopt-cxx-dev
+  libsndfile1-dev
+  libsamplerate0-dev
 )
 
 BOOMFORGE_BUILD_PACKAGES=(

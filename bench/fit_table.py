@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The fit table: D(fit) / D(best preset) per target.
+
+Targets are sounds rendered from random parameters (which the fit never sees) and any recorded drums
+given on the command line. Usage:
+  bench/fit_table.py BUILD_DIR [--random N] [--seconds S] [--jobs J] [RECORDING ...]
+"""
+import argparse
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+
+
+def random_envelope(rng, length):
+    times = sorted(rng.randint(50, length) for _ in range(rng.randint(1, 3)))
+    points = [(0, 100)]
+    level = 100
+    for t in times:
+        if t <= points[-1][0]:
+            continue
+        level = rng.randint(5, level)
+        points.append((t, level))
+    points.append((points[-1][0] + rng.randint(100, length // 2 + 200), 0))
+    return " ".join(f"{t},{l}" for t, l in points) + " "
+
+
+def random_sound(rng):
+    length = rng.choice([3000, 8000, 15000, 30000, 60000])
+    on = [0] * 6
+    while not any(on[:5]):
+        on = [int(rng.random() < p) for p in (0.6, 0.6, 0.3, 0.3, 0.2, 0.1)]
+    env = lambda: random_envelope(rng, length)
+    f1 = rng.uniform(40, 400)
+    return f"""[General]
+Version=Boomforge v1.0
+Comment=random
+Tuning=0.00
+Stretch=100.0
+Filter={int(rng.random() < 0.2)}
+HighPass={int(rng.random() < 0.3)}
+FilterEnv=0,{rng.randint(30, 100)} {length},{rng.randint(20, 100)} 
+[Tone]
+On={on[0]}
+Level={rng.randint(60, 181)}
+F1={f1:.1f}
+F2={f1 * rng.uniform(0.4, 1.0):.1f}
+Droop={rng.randint(0, 100)}
+Phase={rng.choice([0, 90])}
+Envelope={env()}
+[Noise]
+On={on[1]}
+Level={rng.randint(30, 181)}
+Slope={rng.randint(-100, 100)}
+Envelope={env()}
+[Overtones]
+On={on[2]}
+Level={rng.randint(40, 181)}
+F1={rng.uniform(100, 2000):.1f}
+Wave1={rng.randint(0, 4)}
+Track1=0
+F2={rng.uniform(100, 2000):.1f}
+Wave2={rng.randint(0, 4)}
+Track2=0
+Filter=0
+Method={rng.randint(0, 2)}
+Param={rng.randint(0, 100)}
+Envelope1={env()}
+Envelope2={env()}
+[NoiseBand]
+On={on[3]}
+Level={rng.randint(40, 181)}
+F={rng.uniform(200, 8000):.1f}
+dF={rng.randint(5, 90)}
+Envelope={env()}
+[NoiseBand2]
+On={on[4]}
+Level={rng.randint(40, 181)}
+F={rng.uniform(200, 8000):.1f}
+dF={rng.randint(5, 90)}
+Envelope={env()}
+[Distortion]
+On={on[5]}
+Clipping={rng.randint(0, 30)}
+Bits={rng.randint(0, 4)}
+Rate={rng.randint(0, 3)}
+"""
+
+
+def fit(build, target, out, seconds, jobs):
+    run = subprocess.run([os.path.join(build, "boomforge", "boomforge-fit"), target, "-o", out,
+                          "--seconds", str(seconds), "--jobs", str(jobs)],
+                         capture_output=True, text=True)
+    m = re.search(r"fit distance ([0-9.]+), best preset distance ([0-9.]+) \(([^)]*)\)", run.stderr)
+    if not m:
+        return None
+    return float(m.group(1)), float(m.group(2)), m.group(3)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--random", type=int, default=8)
+    ap.add_argument("--seconds", type=float, default=40)
+    ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--seed", type=int, default=17)
+    ap.add_argument("recordings", nargs="*")
+    args = ap.parse_args()
+    rng = random.Random(args.seed)
+    work = tempfile.mkdtemp(prefix="boomforge-fit-table-")
+    targets = []
+    for i in range(args.random):
+        bf = os.path.join(work, f"random{i}.bf")
+        with open(bf, "w", newline="\r\n") as f:
+            f.write(random_sound(rng))
+        if subprocess.run([os.path.join(build_dir(args), "boomforge", "boomforge-render"), bf],
+                          capture_output=True).returncode == 0:
+            targets.append(("random", bf[:-3] + ".wav"))
+    targets += [("recorded", r) for r in args.recordings]
+    print("| target | kind | D(best preset) | best preset | D(fit) | ratio |")
+    print("|---|---|---|---|---|---|")
+    for kind, t in targets:
+        r = fit(args.build, t, os.path.join(work, "fit.bf"), args.seconds, args.jobs)
+        name = os.path.relpath(t, work) if t.startswith(work) else "/".join(t.split("/")[-2:])
+        if r is None:
+            print(f"| {name} | {kind} | - | - | fit failed | - |")
+        else:
+            print(f"| {name} | {kind} | {r[1]:.4f} | {r[2]} | {r[0]:.4f} | {r[0] / r[1]:.2f} |")
+        sys.stdout.flush()
+
+
+def build_dir(args):
+    return args.build
+
+
+if __name__ == "__main__":
+    main()

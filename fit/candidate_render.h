@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/envelope.h"
+#include "model/sound_parameters.h"
+
+namespace boomforge {
+
+// Renders candidate sounds with the program's own renderer into memory of its own (one per thread).
+// Every render starts from a fresh engine state, so a candidate sounds the same whenever it is
+// rendered and the program's random generator is never touched.
+class CandidateRenderer {
+ public:
+  CandidateRenderer();
+  ~CandidateRenderer();
+  CandidateRenderer(const CandidateRenderer&) = delete;
+  CandidateRenderer& operator=(const CandidateRenderer&) = delete;
+
+  // The samples as floats (16-bit value / 32768); false when the render failed.
+  bool Render(const SoundParameters& p, const EnvelopeTable& envelopes, std::vector<float>& samples);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  std::string directory_;  // only when the memory file could not be made
+  std::vector<unsigned char> bytes_;
+};
+
+}  // namespace boomforge

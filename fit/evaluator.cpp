@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#include "fit/evaluator.h"
+
+#include <algorithm>
+
+#include "fit/candidate_render.h"
+
+namespace boomforge {
+
+int JobCount(int jobs) {
+  if (jobs > 0) return jobs;
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+Evaluator::Evaluator(const Spectra& target, int jobs) : target_(target) {
+  for (int i = 0; i < JobCount(jobs); ++i) threads_.emplace_back([this] { Work(); });
+}
+
+Evaluator::~Evaluator() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+std::vector<double> Evaluator::Measure(const std::vector<Candidate>& candidates) {
+  std::vector<double> results(candidates.size(), kFailedRender);
+  if (candidates.empty()) return results;
+  std::unique_lock lock(mutex_);
+  batch_ = &candidates;
+  results_ = &results;
+  next_ = 0;
+  finished_ = 0;
+  ++round_;
+  wake_.notify_all();
+  done_.wait(lock, [&] { return finished_ == candidates.size(); });
+  batch_ = nullptr;
+  results_ = nullptr;
+  measured_ += static_cast<long long>(candidates.size());
+  return results;
+}
+
+void Evaluator::Work() {
+  CandidateRenderer renderer;
+  DistanceMeter meter;
+  std::vector<float> samples;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || (batch_ != nullptr && next_ < batch_->size()); });
+    if (stop_) return;
+    const size_t i = next_++;
+    const Candidate& c = (*batch_)[i];
+    lock.unlock();
+    double d = kFailedRender;
+    if (renderer.Render(c.p, c.envelopes, samples)) d = meter.Distance(target_, samples.data(), samples.size());
+    lock.lock();
+    (*results_)[i] = d;
+    if (++finished_ == batch_->size()) done_.notify_all();
+  }
+}
+
+}  // namespace boomforge

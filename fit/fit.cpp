@@ -1,0 +1,476 @@
+// SPDX-License-Identifier: MIT
+#include "fit/fit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+#include "fit/audio_input.h"
+#include "fit/candidate_render.h"
+#include "fit/cma_es.h"
+#include "fit/distance.h"
+#include "fit/evaluator.h"
+#include "fit/factory_presets.h"
+#include "fit/sound_encoding.h"
+#include "model/sound_file.h"
+
+namespace boomforge {
+namespace {
+
+// Candidates per second of budget for a one-second target, measured on two cores of the
+// development machine; the cost of a candidate grows with the target's length.
+constexpr double kCandidatesPerSecondAtOneSecond = 240.0;
+constexpr double kShortestCostSeconds = 0.25;
+
+// Shares of the budget: every structure for a while, then the best few, then a local refinement.
+constexpr double kScreenShare = 0.35;
+constexpr double kFollowShare = 0.40;
+constexpr size_t kFollowed = 3;
+constexpr double kScreenSigma = 0.15;
+constexpr double kPresetSigma = 0.08;
+constexpr double kRefineSigma = 0.02;
+// Leaving [0, 1] costs this much per unit squared, so that the search comes back inside.
+constexpr double kOutsidePenalty = 0.5;
+
+struct StartSound {
+  std::string name;
+  SoundParameters p;
+  EnvelopeTable envelopes;
+  double sigma = kScreenSigma;
+};
+
+Candidate StartUpSound() {
+  Candidate c;
+  SetStartupEnvelopes(c.envelopes);
+  return c;
+}
+
+double Frequency(size_t bin, int n) { return static_cast<double>(bin) * kFitSampleRate / n; }
+
+// What the analysis of the target gives the starting sounds.
+struct Shape {
+  double f1 = 200, f2 = 120;  // the strongest low partial at the start and as it fades
+  double centroid = 2000;     // of everything above the tone
+  std::array<double, 2> bands{630, 3150};
+  std::vector<EnvelopePoint> whole, tone, noise;
+  double length = 0;
+};
+
+// Amplitude points of a curve sampled every hop samples: the start, the peak, the points where it
+// falls through a few levels, and the end at 0.
+std::vector<EnvelopePoint> CurvePoints(const std::vector<double>& amp, size_t hop, double length) {
+  std::vector<EnvelopePoint> points;
+  if (amp.empty()) return {{0, 100}, {length, 0}};
+  const size_t peak = static_cast<size_t>(std::max_element(amp.begin(), amp.end()) - amp.begin());
+  const double top = std::max(amp[peak], 1e-12);
+  const auto time = [&](size_t f) { return std::round(static_cast<double>(f * hop)); };
+  points.push_back({0, peak == 0 ? 100.0 : std::round(100 * amp[0] / top)});
+  if (peak > 0) points.push_back({time(peak), 100});
+  for (double fraction : {0.6, 0.35, 0.18, 0.08, 0.03}) {
+    for (size_t f = peak + 1; f < amp.size(); ++f) {
+      if (amp[f] < fraction * top) {
+        if (time(f) > points.back().time) points.push_back({time(f), std::round(100 * amp[f] / top)});
+        break;
+      }
+    }
+  }
+  double end = length;
+  for (size_t f = peak + 1; f < amp.size(); ++f) {
+    if (amp[f] < 0.01 * top) {
+      end = time(f);
+      break;
+    }
+  }
+  points.push_back({std::max(end, points.back().time + 1), 0});
+  return points;
+}
+
+Shape Analyse(const Spectra& s) {
+  Shape shape;
+  shape.length = static_cast<double>(s.length);
+  // Pitch from the 2048-point frames: the strongest bin between 30 Hz and 1.5 kHz.
+  {
+    const int n = 2048;
+    const size_t bins = n / 2;
+    const std::vector<float>& logs = s.logMagnitude[4];
+    const size_t frames = logs.size() / bins;
+    std::vector<double> pitch(frames), strength(frames);
+    for (size_t f = 0; f < frames; ++f) {
+      size_t best = 1;
+      for (size_t b = 2; b < bins && Frequency(b, n) < 1500; ++b) {
+        if (Frequency(b, n) >= 30 && logs[f * bins + b - 1] > logs[f * bins + best - 1]) best = b;
+      }
+      double offset = 0;
+      if (best > 1 && best + 1 < bins) {
+        const double l = logs[f * bins + best - 2], c = logs[f * bins + best - 1], r = logs[f * bins + best];
+        const double denominator = l - 2 * c + r;
+        if (denominator < 0) offset = std::clamp(0.5 * (l - r) / denominator, -0.5, 0.5);
+      }
+      pitch[f] = Frequency(best, n) + offset * kFitSampleRate / n;
+      strength[f] = logs[f * bins + best - 1];
+    }
+    if (frames > 0) {
+      const size_t loudest =
+          static_cast<size_t>(std::max_element(strength.begin(), strength.end()) - strength.begin());
+      shape.f1 = pitch[std::min(loudest, frames - 1)];
+      shape.f2 = shape.f1;
+      for (size_t f = loudest; f < frames; ++f) {
+        if (strength[f] < strength[loudest] - 1.5) break;  // 30 dB down
+        shape.f2 = pitch[f];
+      }
+      if (shape.f2 > shape.f1) std::swap(shape.f1, shape.f2);
+    }
+  }
+  // Envelopes, centroid and band peaks from the 512-point frames.
+  {
+    const int n = 512;
+    const size_t bins = n / 2, hop = n / 4;
+    const std::vector<float>& logs = s.logMagnitude[2];
+    const size_t frames = logs.size() / bins;
+    std::vector<double> whole(frames), tone(frames), noise(frames), spectrum(bins, 0.0);
+    for (size_t f = 0; f < frames; ++f) {
+      for (size_t b = 1; b <= bins; ++b) {
+        const double m = std::pow(10.0, logs[f * bins + b - 1]);
+        const double power = m * m;
+        whole[f] += power;
+        const double hz = Frequency(b, n);
+        if (hz <= 1.3 * shape.f1 + 100) {
+          tone[f] += power;
+        } else {
+          noise[f] += power;
+          spectrum[b - 1] += power;
+        }
+      }
+      whole[f] = std::sqrt(whole[f]);
+      tone[f] = std::sqrt(tone[f]);
+      noise[f] = std::sqrt(noise[f]);
+    }
+    shape.whole = CurvePoints(whole, hop, shape.length);
+    shape.tone = CurvePoints(tone, hop, shape.length);
+    shape.noise = CurvePoints(noise, hop, shape.length);
+    double weighted = 0, total = 0;
+    for (size_t b = 1; b <= bins; ++b) {
+      weighted += spectrum[b - 1] * Frequency(b, n);
+      total += spectrum[b - 1];
+    }
+    if (total > 0) shape.centroid = weighted / total;
+    // The two strongest regions, an octave apart at least.
+    std::vector<size_t> order(bins);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return spectrum[a] > spectrum[b]; });
+    if (total > 0) {
+      shape.bands[0] = Frequency(order[0] + 1, n);
+      for (size_t i : order) {
+        const double hz = Frequency(i + 1, n);
+        if (hz > 2 * shape.bands[0] || hz < 0.5 * shape.bands[0]) {
+          shape.bands[1] = hz;
+          break;
+        }
+      }
+    }
+  }
+  return shape;
+}
+
+void SetRow(EnvelopeTable& table, int e, const std::vector<EnvelopePoint>& points) {
+  EnvelopeRow& row = table.Row(e);
+  const size_t count = std::min(points.size(), static_cast<size_t>(kMaxEnvelopePoints));
+  for (size_t k = 0; k < count; ++k) row[k] = points[k];
+  row[count] = {kEndMark, 0};
+}
+
+int SlopeForCentroid(double hz) {
+  if (hz < 1000) return -60;
+  if (hz < 3000) return -20;
+  if (hz < 6000) return 20;
+  return 60;
+}
+
+// The structures tried: which sections are on and their discrete choices, filled from the analysis.
+std::vector<StartSound> AnalysisStarts(const Shape& shape) {
+  const Candidate blank = [] {
+    Candidate c = StartUpSound();
+    c.p.chkOn = {0, 0, 0, 0, 0, 0};
+    return c;
+  }();
+  const auto with = [&](const std::string& name, std::initializer_list<int> sections) {
+    StartSound s{name, blank.p, blank.envelopes};
+    for (int section : sections) s.p.chkOn[static_cast<size_t>(section)] = 1;
+    s.p.txtTF1 = FrequencyText(shape.f1);
+    s.p.txtTF2 = FrequencyText(shape.f2);
+    s.p.sliTDroop = 20;
+    s.p.sliNSlope = SlopeForCentroid(shape.centroid);
+    s.p.txtNF = FrequencyText(shape.bands[0]);
+    s.p.txtNF2 = FrequencyText(shape.bands[1]);
+    s.p.sliNdF = s.p.sliNdF2 = 30;
+    const bool alone = sections.size() == 1;
+    SetRow(s.envelopes, kEnvTone, alone ? shape.whole : shape.tone);
+    SetRow(s.envelopes, kEnvNoise, alone ? shape.whole : shape.noise);
+    SetRow(s.envelopes, kEnvBand1, shape.noise);
+    SetRow(s.envelopes, kEnvBand2, shape.noise);
+    SetRow(s.envelopes, kEnvOvertoneA, shape.whole);
+    SetRow(s.envelopes, kEnvOvertoneB, shape.whole);
+    SetRow(s.envelopes, kEnvFilter, {{0, 70}, {shape.length / 2, 55}, {shape.length, 40}});
+    return s;
+  };
+  std::vector<StartSound> starts;
+  starts.push_back(with("tone and noise", {kSectionTone, kSectionNoise}));
+  starts.push_back(with("tone", {kSectionTone}));
+  starts.push_back(with("noise", {kSectionNoise}));
+  starts.push_back(with("noise and band", {kSectionNoise, kSectionBand1}));
+  starts.push_back(with("tone, noise and band", {kSectionTone, kSectionNoise, kSectionBand1}));
+  starts.push_back(with("noise and two bands", {kSectionNoise, kSectionBand1, kSectionBand2}));
+  {
+    StartSound s = with("tone and noise, low-pass", {kSectionTone, kSectionNoise});
+    s.p.MasterFilter = 1;
+    starts.push_back(s);
+  }
+  {
+    StartSound s = with("noise, high-pass", {kSectionNoise, kSectionBand2});
+    s.p.MasterFilter = 1;
+    s.p.chkHPF = 1;
+    SetRow(s.envelopes, kEnvFilter, {{0, 40}, {shape.length, 40}});
+    starts.push_back(s);
+  }
+  {
+    StartSound s = with("metal", {kSectionOvertones, kSectionNoise});
+    s.p.comOMethod = 2;
+    s.p.comOW1 = s.p.comOW2 = 4;
+    s.p.txtOF1 = FrequencyText(std::max(shape.bands[0], 300.0));
+    s.p.txtOF2 = FrequencyText(std::max(shape.bands[0], 300.0) * 1.48);
+    starts.push_back(s);
+  }
+  {
+    StartSound s = with("tone with FM overtones", {kSectionTone, kSectionOvertones, kSectionNoise});
+    s.p.comOMethod = 1;
+    s.p.chkOTrack1 = s.p.chkOTrack2 = 1;
+    s.p.txtOF1 = FrequencyText(shape.f1);
+    s.p.txtOF2 = FrequencyText(shape.f1 * 1.5);
+    s.p.sliOParam = 30;
+    SetRow(s.envelopes, kEnvOvertoneA, shape.tone);
+    SetRow(s.envelopes, kEnvOvertoneB, shape.tone);
+    starts.push_back(s);
+  }
+  return starts;
+}
+
+double Rms(const std::vector<float>& x) {
+  double sum = 0;
+  for (float v : x) sum += static_cast<double>(v) * v;
+  return x.empty() ? 0 : std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+// Scales the levels of the sections so that the start is as loud as the target.
+void MatchLoudness(StartSound& s, double targetRms, CandidateRenderer& renderer) {
+  std::vector<float> samples;
+  for (int round = 0; round < 2; ++round) {
+    if (!renderer.Render(s.p, s.envelopes, samples)) return;
+    const double rms = Rms(samples);
+    if (rms <= 0) return;
+    const double scale = std::sqrt(targetRms / rms);
+    for (int i = 0; i < kLevelCount; ++i) {
+      int& level = s.p.sliLev[static_cast<size_t>(i)];
+      level = std::clamp(static_cast<int>(std::lround(level * scale)), 1, 181);
+    }
+  }
+}
+
+double Penalty(const std::vector<double>& x) {
+  double sum = 0;
+  for (double v : x) {
+    const double outside = v - std::clamp(v, 0.0, 1.0);
+    sum += outside * outside;
+  }
+  return kOutsidePenalty * sum;
+}
+
+// One search of one structure.
+struct Run {
+  SoundEncoding encoding;
+  std::unique_ptr<CmaEs> cma;
+  double best = Evaluator::kFailedRender;
+  std::vector<double> bestX;
+};
+
+class Search {
+ public:
+  Search(Evaluator& evaluator, const FitOptions& options, FitResult& result)
+      : evaluator_(evaluator), options_(options), result_(result) {}
+
+  bool Cancelled() const { return options_.cancel != nullptr && options_.cancel->load(); }
+
+  // Runs one generation of every run in runs together, so that all threads stay busy.
+  void Generation(std::vector<Run*>& runs) {
+    std::vector<Candidate> batch;
+    std::vector<std::pair<size_t, size_t>> owner;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      const auto& points = runs[r]->cma->Ask();
+      for (size_t k = 0; k < points.size(); ++k) {
+        Candidate c;
+        runs[r]->encoding.Decode(points[k], c.p, c.envelopes);
+        batch.push_back(std::move(c));
+        owner.emplace_back(r, k);
+      }
+    }
+    const std::vector<double> distances = evaluator_.Measure(batch);
+    std::vector<std::vector<double>> costs(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) costs[r].resize(static_cast<size_t>(runs[r]->cma->Lambda()));
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const auto [r, k] = owner[i];
+      const std::vector<double>& x = runs[r]->cma->Ask().at(k);
+      costs[r][k] = distances[i] + Penalty(x);
+      if (distances[i] < runs[r]->best) {
+        runs[r]->best = distances[i];
+        runs[r]->bestX = x;
+      }
+      Offer(distances[i], batch[i]);
+    }
+    for (size_t r = 0; r < runs.size(); ++r) runs[r]->cma->Tell(costs[r]);
+  }
+
+  void Offer(double distance, const Candidate& c) {
+    if (distance >= result_.distance) return;
+    result_.distance = distance;
+    result_.p = c.p;
+    result_.envelopes = c.envelopes;
+    improved_ = true;
+  }
+
+  void Report() {
+    if (improved_ && options_.progress) options_.progress(result_.distance);
+    improved_ = false;
+  }
+
+  // Runs generations of runs until budget candidates are spent (or the search is cancelled).
+  void Spend(std::vector<Run*> runs, long long budget) {
+    const long long stop = evaluator_.Measured() + budget;
+    while (!runs.empty() && evaluator_.Measured() < stop && !Cancelled()) {
+      Generation(runs);
+      Report();
+    }
+  }
+
+ private:
+  Evaluator& evaluator_;
+  const FitOptions& options_;
+  FitResult& result_;
+  bool improved_ = false;
+};
+
+std::vector<std::pair<std::string, Candidate>> PresetSounds() {
+  std::vector<std::pair<std::string, Candidate>> presets;
+  presets.emplace_back("start-up sound", StartUpSound());
+  for (const FactoryPreset& preset : FactoryPresets()) {
+    Candidate c = StartUpSound();
+    if (LoadSoundText(preset.bytes, c.p, c.envelopes)) presets.emplace_back(std::string(preset.name), c);
+  }
+  return presets;
+}
+
+std::vector<PresetChoice> Rank(Evaluator& evaluator) {
+  const auto presets = PresetSounds();
+  std::vector<Candidate> batch;
+  for (const auto& [name, c] : presets) batch.push_back(c);
+  const std::vector<double> distances = evaluator.Measure(batch);
+  std::vector<PresetChoice> ranked;
+  for (size_t i = 0; i < presets.size(); ++i) {
+    ranked.push_back({presets[i].second.p, presets[i].second.envelopes, distances[i], presets[i].first});
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const PresetChoice& a, const PresetChoice& b) { return a.distance < b.distance; });
+  return ranked;
+}
+
+}  // namespace
+
+long long CandidateBudget(double seconds, size_t length) {
+  const double cost = std::max(static_cast<double>(length) / kFitSampleRate, kShortestCostSeconds);
+  return std::max(1LL, static_cast<long long>(std::llround(seconds * kCandidatesPerSecondAtOneSecond / cost)));
+}
+
+std::vector<PresetChoice> RankPresets(const std::vector<float>& target, int jobs) {
+  DistanceMeter meter;
+  const Spectra spectra = meter.Analyse(target.data(), target.size());
+  Evaluator evaluator(spectra, jobs);
+  return Rank(evaluator);
+}
+
+FitResult FitSound(const std::vector<float>& target, const FitOptions& options) {
+  FitResult result;
+  result.distance = Evaluator::kFailedRender + 1;
+  DistanceMeter meter;
+  const Spectra spectra = meter.Analyse(target.data(), target.size());
+  Evaluator evaluator(spectra, options.jobs);
+  Search search(evaluator, options, result);
+  const long long budget = CandidateBudget(options.seconds, target.size());
+
+  const std::vector<PresetChoice> presets = Rank(evaluator);
+  result.presetDistance = presets.front().distance;
+  result.presetName = presets.front().name;
+  for (const PresetChoice& preset : presets) search.Offer(preset.distance, {preset.p, preset.envelopes});
+  search.Report();
+
+  std::vector<StartSound> starts;
+  if (options.from) {
+    starts.push_back({"start sound", options.from->first, options.from->second, kPresetSigma});
+  } else {
+    starts = AnalysisStarts(Analyse(spectra));
+    for (size_t i = 0; i < 2 && i < presets.size(); ++i) {
+      starts.push_back({presets[i].name, presets[i].p, presets[i].envelopes, kPresetSigma});
+    }
+  }
+
+  CandidateRenderer renderer;
+  const double targetRms = Rms(target);
+  const double longestGap = std::max(2.0 * static_cast<double>(target.size()), 4410.0);
+  std::vector<Run> runs(starts.size());
+  for (size_t i = 0; i < starts.size(); ++i) {
+    NormaliseSound(starts[i].p, starts[i].envelopes);
+    if (!options.from) MatchLoudness(starts[i], targetRms, renderer);
+    runs[i].encoding = EncodeSound(starts[i].p, starts[i].envelopes, longestGap);
+    runs[i].bestX = runs[i].encoding.Encode();
+    runs[i].cma = std::make_unique<CmaEs>(runs[i].bestX, starts[i].sigma, options.seed * 7919 + i);
+  }
+
+  std::vector<Run*> all;
+  for (Run& run : runs) all.push_back(&run);
+  search.Spend(all, static_cast<long long>(kScreenShare * static_cast<double>(budget)));
+
+  std::vector<Run*> followed = all;
+  std::stable_sort(followed.begin(), followed.end(), [](const Run* a, const Run* b) { return a->best < b->best; });
+  if (followed.size() > kFollowed) followed.resize(kFollowed);
+  search.Spend(followed, static_cast<long long>(kFollowShare * static_cast<double>(budget)));
+
+  // Local refinement around the best point of the best run.
+  Run* best = *std::min_element(all.begin(), all.end(), [](const Run* a, const Run* b) { return a->best < b->best; });
+  Run refine;
+  refine.encoding = best->encoding;
+  refine.bestX = best->bestX;
+  refine.cma = std::make_unique<CmaEs>(best->bestX, kRefineSigma, options.seed * 7919 + 104729);
+  const long long left = budget - (evaluator.Measured() - static_cast<long long>(presets.size()));
+  search.Spend({&refine}, std::max(0LL, left));
+
+  result.candidates = evaluator.Measured();
+  result.cancelled = search.Cancelled();
+  return result;
+}
+
+}  // namespace boomforge
+
+namespace boomforge {
+
+std::string DistanceText(double distance) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", distance);
+  return text;
+}
+
+std::string FitComment(const std::string& targetPath, double distance) {
+  const size_t slash = targetPath.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
+  return "Fitted to " + name + ", distance " + DistanceText(distance);
+}
+
+}  // namespace boomforge

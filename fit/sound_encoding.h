@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/envelope.h"
+#include "model/sound_parameters.h"
+
+namespace boomforge {
+
+// A sound as the search sees it: a fixed structure (which sections are on, waves, methods, routing),
+// and a vector in [0, 1]^d of the values it may change: levels, frequencies, shapes and the points of
+// every envelope in use. Decoding rounds every value to what the window holds and saves, so that the
+// saved sound renders exactly as the candidate that was measured.
+struct SoundVariable {
+  enum class Kind { Integer, Frequency, Phase, EnvelopeLevel, EnvelopeGap };
+  Kind kind;
+  const ParameterInfo* control = nullptr;  // Integer, Frequency, Phase
+  int envelope = 0;                        // EnvelopeLevel, EnvelopeGap
+  int slot = 0;
+  double low = 0, high = 1;                // range in the variable's own scale
+};
+
+struct SoundEncoding {
+  SoundParameters base;
+  EnvelopeTable baseEnvelopes;
+  std::vector<SoundVariable> variables;
+
+  size_t Size() const { return variables.size(); }
+  std::vector<double> Encode() const;  // the base sound's own values
+  void Decode(const std::vector<double>& x, SoundParameters& p, EnvelopeTable& envelopes) const;
+};
+
+// Tuning and Stretch folded into the frequencies (as Hz) and the envelope times, so that the
+// search changes one number where the sound has one meaning.
+void NormaliseSound(SoundParameters& p, EnvelopeTable& envelopes);
+
+// The encoding of a (normalised) sound; envelope gaps may grow to longestGap samples.
+SoundEncoding EncodeSound(const SoundParameters& p, const EnvelopeTable& envelopes, double longestGap);
+
+// A frequency box's text for f Hz.
+std::string FrequencyText(double hz);
+
+}  // namespace boomforge
