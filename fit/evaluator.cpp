@@ -12,7 +12,7 @@ int JobCount(int jobs) {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-Evaluator::Evaluator(const Spectra& target, int jobs) : target_(target) {
+Evaluator::Evaluator(const Spectra& target, int jobs) : target_(&target) {
   for (int i = 0; i < JobCount(jobs); ++i) threads_.emplace_back([this] { Work(); });
 }
 
@@ -25,7 +25,7 @@ Evaluator::~Evaluator() {
   for (std::thread& t : threads_) t.join();
 }
 
-std::vector<double> Evaluator::Measure(const std::vector<Candidate>& candidates) {
+std::vector<double> Evaluator::Measure(const std::vector<Candidate>& candidates, bool withinTarget) {
   std::vector<double> results(candidates.size(), kFailedRender);
   if (candidates.empty()) return results;
   std::unique_lock lock(mutex_);
@@ -33,6 +33,7 @@ std::vector<double> Evaluator::Measure(const std::vector<Candidate>& candidates)
   results_ = &results;
   next_ = 0;
   finished_ = 0;
+  withinTarget_ = withinTarget;
   ++round_;
   wake_.notify_all();
   done_.wait(lock, [&] { return finished_ == candidates.size(); });
@@ -52,9 +53,14 @@ void Evaluator::Work() {
     if (stop_) return;
     const size_t i = next_++;
     const Candidate& c = (*batch_)[i];
+    const bool withinTarget = withinTarget_;
+    const Spectra& target = *target_;
     lock.unlock();
     double d = kFailedRender;
-    if (renderer.Render(c.p, c.envelopes, samples)) d = meter.Distance(target_, samples.data(), samples.size());
+    if (renderer.Render(c.p, c.envelopes, samples)) {
+      const size_t length = withinTarget ? std::min(samples.size(), target.length) : samples.size();
+      d = meter.Distance(target, samples.data(), length);
+    }
     lock.lock();
     (*results_)[i] = d;
     if (++finished_ == batch_->size()) done_.notify_all();

@@ -30,20 +30,25 @@ class Evaluator {
 
   static constexpr double kFailedRender = 100.0;  // the distance of a candidate that does not render
 
-  // D(candidate, target) for each candidate, in order.
-  std::vector<double> Measure(const std::vector<Candidate>& candidates);
+  // D(candidate, target) for each candidate, in order. With withinTarget, a candidate is cut to the
+  // target's length first: D is a mean over the longer signal's frames, so silence past the target's
+  // end would make any sound seem nearer.
+  std::vector<double> Measure(const std::vector<Candidate>& candidates, bool withinTarget = true);
+  // What Measure measures against from now on (the same target, another floor); kept by reference.
+  void SetTarget(const Spectra& target) { target_ = &target; }
   long long Measured() const { return measured_; }
 
  private:
   void Work();
 
-  const Spectra& target_;
+  const Spectra* target_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   const std::vector<Candidate>* batch_ = nullptr;
   std::vector<double>* results_ = nullptr;
   size_t next_ = 0, finished_ = 0;
+  bool withinTarget_ = true;
   unsigned round_ = 0;
   bool stop_ = false;
   long long measured_ = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -13,6 +14,7 @@
 #include "fit/distance.h"
 #include "fit/evaluator.h"
 #include "fit/factory_presets.h"
+#include "fit/pitch_track.h"
 #include "fit/sound_encoding.h"
 #include "model/sound_file.h"
 
@@ -30,7 +32,11 @@ constexpr double kFollowShare = 0.40;
 constexpr size_t kFollowed = 3;
 constexpr double kScreenSigma = 0.15;
 constexpr double kPresetSigma = 0.08;
-constexpr double kRefineSigma = 0.02;
+constexpr double kFineSigma = 0.05;
+constexpr double kCoarseFloor = 1e-2, kFineFloor = 1e-3;
+constexpr double kRefineSigma = 0.03;
+constexpr int kRefineRounds = 2;
+constexpr int kRefineLambda = 12;
 // Leaving [0, 1] costs this much per unit squared, so that the search comes back inside.
 constexpr double kOutsidePenalty = 0.5;
 
@@ -55,6 +61,8 @@ struct Shape {
   double centroid = 2000;     // of everything above the tone
   std::array<double, 2> bands{630, 3150};
   std::vector<EnvelopePoint> whole, tone, noise;
+  int droop = 20;
+  double toneShare = 0.5;  // of the peak amplitudes of tone and noise
   double length = 0;
 };
 
@@ -87,6 +95,20 @@ std::vector<EnvelopePoint> CurvePoints(const std::vector<double>& amp, size_t ho
   return points;
 }
 
+// The pitch at the very start, from the first 1024-point frame (the 2048-point ones see a falling
+// tone already fallen).
+double StartPitch(const Spectra& s) {
+  const int n = 1024;
+  const size_t bins = n / 2;
+  const std::vector<float>& logs = s.logMagnitude[3];
+  if (logs.size() < bins) return 0;
+  size_t best = 1;
+  for (size_t b = 1; b < bins && Frequency(b, n) < 1500; ++b) {
+    if (logs[b - 1] > logs[best - 1]) best = b;
+  }
+  return Frequency(best, n);
+}
+
 Shape Analyse(const Spectra& s) {
   Shape shape;
   shape.length = static_cast<double>(s.length);
@@ -114,8 +136,8 @@ Shape Analyse(const Spectra& s) {
     if (frames > 0) {
       const size_t loudest =
           static_cast<size_t>(std::max_element(strength.begin(), strength.end()) - strength.begin());
-      shape.f1 = pitch[std::min(loudest, frames - 1)];
-      shape.f2 = shape.f1;
+      shape.f1 = std::max(pitch[0], StartPitch(s));
+      shape.f2 = pitch[std::min(loudest, frames - 1)];
       for (size_t f = loudest; f < frames; ++f) {
         if (strength[f] < strength[loudest] - 1.5) break;  // 30 dB down
         shape.f2 = pitch[f];
@@ -147,8 +169,17 @@ Shape Analyse(const Spectra& s) {
       tone[f] = std::sqrt(tone[f]);
       noise[f] = std::sqrt(noise[f]);
     }
+    if (frames > 0) {
+      const double toneTop = *std::max_element(tone.begin(), tone.end());
+      const double noiseTop = *std::max_element(noise.begin(), noise.end());
+      if (toneTop + noiseTop > 0) shape.toneShare = toneTop / (toneTop + noiseTop);
+    }
     shape.whole = CurvePoints(whole, hop, shape.length);
     shape.tone = CurvePoints(tone, hop, shape.length);
+    const ToneSweep sweep = FitSweep(TrackPitch(s), shape.tone.back().time);
+    shape.f1 = sweep.f1;
+    shape.f2 = sweep.f2;
+    shape.droop = sweep.droop;
     shape.noise = CurvePoints(noise, hop, shape.length);
     double weighted = 0, total = 0;
     for (size_t b = 1; b <= bins; ++b) {
@@ -200,12 +231,17 @@ std::vector<StartSound> AnalysisStarts(const Shape& shape) {
     for (int section : sections) s.p.chkOn[static_cast<size_t>(section)] = 1;
     s.p.txtTF1 = FrequencyText(shape.f1);
     s.p.txtTF2 = FrequencyText(shape.f2);
-    s.p.sliTDroop = 20;
+    s.p.sliTDroop = shape.droop;
     s.p.sliNSlope = SlopeForCentroid(shape.centroid);
     s.p.txtNF = FrequencyText(shape.bands[0]);
     s.p.txtNF2 = FrequencyText(shape.bands[1]);
     s.p.sliNdF = s.p.sliNdF2 = 30;
     const bool alone = sections.size() == 1;
+    // Gains are levels squared: levels in the square root of the amplitude shares.
+    const int toneLevel = std::clamp(static_cast<int>(std::lround(160 * std::sqrt(shape.toneShare))), 1, 181);
+    const int noiseLevel = std::clamp(static_cast<int>(std::lround(160 * std::sqrt(1 - shape.toneShare))), 1, 181);
+    s.p.sliLev = {toneLevel, noiseLevel, toneLevel, noiseLevel, noiseLevel};
+    if (alone) s.p.sliLev = {128, 128, 128, 128, 128};
     SetRow(s.envelopes, kEnvTone, alone ? shape.whole : shape.tone);
     SetRow(s.envelopes, kEnvNoise, alone ? shape.whole : shape.noise);
     SetRow(s.envelopes, kEnvBand1, shape.noise);
@@ -277,6 +313,16 @@ void MatchLoudness(StartSound& s, double targetRms, CandidateRenderer& renderer)
   }
 }
 
+double LongestTime(const EnvelopeTable& envelopes) {
+  double longest = 0;
+  for (int e = 1; e <= kEnvelopeCount; ++e) {
+    const EnvelopeRow& row = envelopes.Row(e);
+    const int end = EndMarkSlot(row);
+    if (end > 0) longest = std::max(longest, row[static_cast<size_t>(end - 1)].time);
+  }
+  return longest;
+}
+
 double Penalty(const std::vector<double>& x) {
   double sum = 0;
   for (double v : x) {
@@ -294,6 +340,15 @@ struct Run {
   std::vector<double> bestX;
 };
 
+Run FineRun(const Candidate& from, double timeLimit, double longestGap, double sigma, uint64_t seed) {
+  Run run;
+  run.encoding = EncodeSound(from.p, from.envelopes, longestGap);
+  run.encoding.timeLimit = timeLimit;
+  run.bestX = run.encoding.Encode();
+  run.cma = std::make_unique<CmaEs>(run.bestX, sigma, seed);
+  return run;
+}
+
 class Search {
  public:
   Search(Evaluator& evaluator, const FitOptions& options, FitResult& result)
@@ -305,11 +360,12 @@ class Search {
   void Generation(std::vector<Run*>& runs) {
     std::vector<Candidate> batch;
     std::vector<std::pair<size_t, size_t>> owner;
+    std::vector<std::vector<std::vector<double>>> points(runs.size());
     for (size_t r = 0; r < runs.size(); ++r) {
-      const auto& points = runs[r]->cma->Ask();
-      for (size_t k = 0; k < points.size(); ++k) {
+      points[r] = runs[r]->cma->Ask();
+      for (size_t k = 0; k < points[r].size(); ++k) {
         Candidate c;
-        runs[r]->encoding.Decode(points[k], c.p, c.envelopes);
+        runs[r]->encoding.Decode(points[r][k], c.p, c.envelopes);
         batch.push_back(std::move(c));
         owner.emplace_back(r, k);
       }
@@ -319,13 +375,13 @@ class Search {
     for (size_t r = 0; r < runs.size(); ++r) costs[r].resize(static_cast<size_t>(runs[r]->cma->Lambda()));
     for (size_t i = 0; i < batch.size(); ++i) {
       const auto [r, k] = owner[i];
-      const std::vector<double>& x = runs[r]->cma->Ask().at(k);
+      const std::vector<double>& x = points[r][k];
       costs[r][k] = distances[i] + Penalty(x);
       if (distances[i] < runs[r]->best) {
         runs[r]->best = distances[i];
         runs[r]->bestX = x;
       }
-      Offer(distances[i], batch[i]);
+      if (measuringD_) Offer(distances[i], batch[i]);
     }
     for (size_t r = 0; r < runs.size(); ++r) runs[r]->cma->Tell(costs[r]);
   }
@@ -336,6 +392,23 @@ class Search {
     result_.p = c.p;
     result_.envelopes = c.envelopes;
     improved_ = true;
+  }
+
+  // Measures against target from now on; offers candidates as results only when it is D's own.
+  void MeasureAgainst(const Spectra& target) {
+    evaluator_.SetTarget(target);
+    measuringD_ = target.floor == kDistanceFloor;
+  }
+
+  // The best sound of each run, measured with D, as results.
+  void OfferBestOf(const std::vector<Run*>& runs, const Spectra& d) {
+    if (Cancelled()) return;
+    std::vector<Candidate> batch(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) runs[i]->encoding.Decode(runs[i]->bestX, batch[i].p, batch[i].envelopes);
+    evaluator_.SetTarget(d);
+    const std::vector<double> distances = evaluator_.Measure(batch);
+    for (size_t i = 0; i < runs.size(); ++i) Offer(distances[i], batch[i]);
+    Report();
   }
 
   void Report() {
@@ -357,6 +430,7 @@ class Search {
   const FitOptions& options_;
   FitResult& result_;
   bool improved_ = false;
+  bool measuringD_ = true;
 };
 
 std::vector<std::pair<std::string, Candidate>> PresetSounds() {
@@ -373,7 +447,7 @@ std::vector<PresetChoice> Rank(Evaluator& evaluator) {
   const auto presets = PresetSounds();
   std::vector<Candidate> batch;
   for (const auto& [name, c] : presets) batch.push_back(c);
-  const std::vector<double> distances = evaluator.Measure(batch);
+  const std::vector<double> distances = evaluator.Measure(batch, false);
   std::vector<PresetChoice> ranked;
   for (size_t i = 0; i < presets.size(); ++i) {
     ranked.push_back({presets[i].second.p, presets[i].second.envelopes, distances[i], presets[i].first});
@@ -409,7 +483,13 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   const std::vector<PresetChoice> presets = Rank(evaluator);
   result.presetDistance = presets.front().distance;
   result.presetName = presets.front().name;
-  for (const PresetChoice& preset : presets) search.Offer(preset.distance, {preset.p, preset.envelopes});
+  // The search compares candidates within the target's length; the presets in full, as the result.
+  {
+    std::vector<Candidate> batch;
+    for (const PresetChoice& preset : presets) batch.push_back({preset.p, preset.envelopes});
+    const std::vector<double> distances = evaluator.Measure(batch);
+    for (size_t i = 0; i < batch.size(); ++i) search.Offer(distances[i], batch[i]);
+  }
   search.Report();
 
   std::vector<StartSound> starts;
@@ -424,36 +504,102 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
 
   CandidateRenderer renderer;
   const double targetRms = Rms(target);
-  const double longestGap = std::max(2.0 * static_cast<double>(target.size()), 4410.0);
+  const double longestGap = std::max(static_cast<double>(target.size()), 4410.0);
   std::vector<Run> runs(starts.size());
   for (size_t i = 0; i < starts.size(); ++i) {
     NormaliseSound(starts[i].p, starts[i].envelopes);
     if (!options.from) MatchLoudness(starts[i], targetRms, renderer);
-    runs[i].encoding = EncodeSound(starts[i].p, starts[i].envelopes, longestGap);
+    runs[i].encoding = EncodeSound(starts[i].p, starts[i].envelopes, longestGap, true);
+    runs[i].encoding.timeLimit = std::max(static_cast<double>(target.size()), LongestTime(starts[i].envelopes));
     runs[i].bestX = runs[i].encoding.Encode();
     runs[i].cma = std::make_unique<CmaEs>(runs[i].bestX, starts[i].sigma, options.seed * 7919 + i);
   }
 
+  // The starts themselves, before any step away from them.
+  if (!search.Cancelled()) {
+    std::vector<Candidate> batch(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) runs[i].encoding.Decode(runs[i].bestX, batch[i].p, batch[i].envelopes);
+    const std::vector<double> distances = evaluator.Measure(batch);
+    for (size_t i = 0; i < runs.size(); ++i) {
+      runs[i].best = distances[i];
+      search.Offer(distances[i], batch[i]);
+    }
+    search.Report();
+  }
+
+  // Coarse and fine search with a higher floor: the quiet parts' noise, which no sound but the
+  // target itself matches, would otherwise hide where the better sounds lie.
+  const double cf = std::getenv("FITCF") ? std::atof(std::getenv("FITCF")) : kCoarseFloor;
+  const double ff = std::getenv("FITFF") ? std::atof(std::getenv("FITFF")) : kFineFloor;
+  const Spectra coarseSpectra = meter.Analyse(target.data(), target.size(), cf);
+  const Spectra fineSpectra = meter.Analyse(target.data(), target.size(), ff);
+  const long long spentBefore = evaluator.Measured();
   std::vector<Run*> all;
-  for (Run& run : runs) all.push_back(&run);
+  for (Run& run : runs) {
+    run.best = Evaluator::kFailedRender;
+    all.push_back(&run);
+  }
+  search.MeasureAgainst(coarseSpectra);
   search.Spend(all, static_cast<long long>(kScreenShare * static_cast<double>(budget)));
+  search.OfferBestOf(all, spectra);
+  if (std::getenv("FITDEBUG")) for (size_t i = 0; i < runs.size(); ++i) std::fprintf(stderr, "%s: best %.4f sigma %.4f\n", starts[i].name.c_str(), runs[i].best, runs[i].cma->Sigma());
 
-  std::vector<Run*> followed = all;
-  std::stable_sort(followed.begin(), followed.end(), [](const Run* a, const Run* b) { return a->best < b->best; });
-  if (followed.size() > kFollowed) followed.resize(kFollowed);
+  // The best structures again, every envelope point free, from where the coarse search got.
+  std::vector<Run*> order = all;
+  std::stable_sort(order.begin(), order.end(), [](const Run* a, const Run* b) { return a->best < b->best; });
+  if (order.size() > kFollowed) order.resize(kFollowed);
+  std::vector<Run> fine(order.size());
+  std::vector<Run*> followed;
+  for (size_t i = 0; i < order.size(); ++i) {
+    Candidate c;
+    order[i]->encoding.Decode(order[i]->bestX, c.p, c.envelopes);
+    fine[i] = FineRun(c, order[i]->encoding.timeLimit, longestGap, kFineSigma, options.seed * 7919 + 1000 + i);
+    followed.push_back(&fine[i]);
+  }
+  search.MeasureAgainst(fineSpectra);
   search.Spend(followed, static_cast<long long>(kFollowShare * static_cast<double>(budget)));
+  search.OfferBestOf(followed, spectra);
+  if (std::getenv("FITDEBUG")) for (size_t i = 0; i < fine.size(); ++i) std::fprintf(stderr, "fine %zu: best %.4f sigma %.4f\n", i, fine[i].best, fine[i].cma->Sigma());
 
-  // Local refinement around the best point of the best run.
-  Run* best = *std::min_element(all.begin(), all.end(), [](const Run* a, const Run* b) { return a->best < b->best; });
-  Run refine;
-  refine.encoding = best->encoding;
-  refine.bestX = best->bestX;
-  refine.cma = std::make_unique<CmaEs>(best->bestX, kRefineSigma, options.seed * 7919 + 104729);
-  const long long left = budget - (evaluator.Measured() - static_cast<long long>(presets.size()));
-  search.Spend({&refine}, std::max(0LL, left));
+  // Local refinement around the best point found, one section at a time: a tone's sweep or an
+  // envelope's points are found far sooner alone than among all the other values.
+  if (!followed.empty()) {
+    Run* best = *std::min_element(followed.begin(), followed.end(),
+                                  [](const Run* a, const Run* b) { return a->best < b->best; });
+    SoundEncoding whole = best->encoding;
+    std::vector<double> x = best->bestX;
+    search.MeasureAgainst(spectra);
+    std::vector<int> sections;
+    for (const SoundVariable& v : whole.variables) {
+      if (std::find(sections.begin(), sections.end(), whole.SectionOf(v)) == sections.end()) {
+        sections.push_back(whole.SectionOf(v));
+      }
+    }
+    const long long left = std::max(0LL, budget - (evaluator.Measured() - spentBefore));
+    const long long each = left / static_cast<long long>(kRefineRounds * std::max<size_t>(1, sections.size()));
+    uint64_t seed = options.seed * 7919 + 104729;
+    for (int round = 0; round < kRefineRounds && !search.Cancelled(); ++round) {
+      for (int section : sections) {
+        Run part;
+        part.encoding = whole.SectionPart(x, section);
+        part.bestX = part.encoding.Encode();
+        part.cma = std::make_unique<CmaEs>(part.bestX, kRefineSigma, seed++, kRefineLambda);
+        search.Spend({&part}, each);
+        // Carry the section's best values into the whole sound.
+        Candidate c;
+        part.encoding.Decode(part.bestX, c.p, c.envelopes);
+        whole = EncodeSound(c.p, c.envelopes, longestGap);
+        whole.timeLimit = part.encoding.timeLimit;
+        x = whole.Encode();
+      }
+    }
+  }
 
   result.candidates = evaluator.Measured();
   result.cancelled = search.Cancelled();
+  // Chosen within the target's length, reported in full as D is defined.
+  evaluator.SetTarget(spectra);
+  result.distance = evaluator.Measure({{result.p, result.envelopes}}, false).front();
   return result;
 }
 

@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kLowestHz = 20.0;
 constexpr double kHighestHz = 18000.0;
+constexpr double kShortestScale = 0.2, kLongestScale = 5.0;
+constexpr double kShapeRange = 1.2;  // levels to the power e^-1.2 .. e^1.2
 
 struct SectionControls {
   int section;
@@ -68,7 +70,8 @@ void NormaliseSound(SoundParameters& p, EnvelopeTable& envelopes) {
   p.MasterLength = "100.0";
 }
 
-SoundEncoding EncodeSound(const SoundParameters& p, const EnvelopeTable& envelopes, double longestGap) {
+SoundEncoding EncodeSound(const SoundParameters& p, const EnvelopeTable& envelopes, double longestGap,
+                          bool coarse) {
   SoundEncoding enc;
   enc.base = p;
   enc.baseEnvelopes = envelopes;
@@ -91,6 +94,12 @@ SoundEncoding EncodeSound(const SoundParameters& p, const EnvelopeTable& envelop
     if (!EnvelopeInUse(p, e)) continue;
     const EnvelopeRow& row = envelopes.Row(e);
     const int end = EndMarkSlot(row);
+    if (coarse) {
+      enc.variables.push_back({SoundVariable::Kind::EnvelopeScale, nullptr, e, 0, std::log(kShortestScale),
+                               std::log(kLongestScale)});
+      enc.variables.push_back({SoundVariable::Kind::EnvelopeShape, nullptr, e, 0, -kShapeRange, kShapeRange});
+      continue;
+    }
     for (int k = 0; k < end; ++k) {
       enc.variables.push_back({SoundVariable::Kind::EnvelopeLevel, nullptr, e, k, 0, 100});
       if (k == 0) continue;
@@ -100,6 +109,30 @@ SoundEncoding EncodeSound(const SoundParameters& p, const EnvelopeTable& envelop
     }
   }
   return enc;
+}
+
+double EnvelopeTimeLimit(size_t length) {
+  // A render is 2400 samples plus 1200 for each whole 1200 samples of its longest envelope.
+  constexpr double kShortest = 2400, kBlock = 1200;
+  const double blocks = std::floor((static_cast<double>(length) - kShortest) / kBlock);
+  return std::max(0.0, blocks) * kBlock + kBlock - 1;
+}
+
+int SoundEncoding::SectionOf(const SoundVariable& v) const {
+  if (v.control != nullptr) return v.control->section;
+  static constexpr int kSectionOfEnvelope[] = {kSectionWhole, kSectionTone, kSectionNoise, kSectionOvertones,
+                                               kSectionOvertones, kSectionBand1, kSectionBand2, kSectionWhole};
+  return kSectionOfEnvelope[v.envelope];
+}
+
+SoundEncoding SoundEncoding::SectionPart(const std::vector<double>& x, int section) const {
+  SoundEncoding part;
+  Decode(x, part.base, part.baseEnvelopes);
+  part.timeLimit = timeLimit;
+  for (const SoundVariable& v : variables) {
+    if (SectionOf(v) == section) part.variables.push_back(v);
+  }
+  return part;
 }
 
 std::vector<double> SoundEncoding::Encode() const {
@@ -126,6 +159,10 @@ std::vector<double> SoundEncoding::Encode() const {
                                              row[static_cast<size_t>(v.slot - 1)].time));
         break;
       }
+      case SoundVariable::Kind::EnvelopeScale:
+      case SoundVariable::Kind::EnvelopeShape:
+        value = 0;
+        break;
     }
     x.push_back(ToUnit(v, value));
   }
@@ -154,9 +191,28 @@ void SoundEncoding::Decode(const std::vector<double>& x, SoundParameters& p, Env
         break;
       case SoundVariable::Kind::EnvelopeGap:
         // Gaps are decoded in slot order, so the point before already holds its new time.
-        envelopes.Row(v.envelope)[static_cast<size_t>(v.slot)].time =
-            envelopes.Row(v.envelope)[static_cast<size_t>(v.slot - 1)].time + std::round(std::expm1(value));
+        envelopes.Row(v.envelope)[static_cast<size_t>(v.slot)].time = std::min(
+            envelopes.Row(v.envelope)[static_cast<size_t>(v.slot - 1)].time + std::round(std::expm1(value)),
+            std::max(timeLimit, envelopes.Row(v.envelope)[static_cast<size_t>(v.slot - 1)].time));
         break;
+      case SoundVariable::Kind::EnvelopeScale: {
+        EnvelopeRow& row = envelopes.Row(v.envelope);
+        const double scale = std::exp(value);
+        for (int k = 0; k < EndMarkSlot(row); ++k) {
+          EnvelopePoint& point = row[static_cast<size_t>(k)];
+          point.time = std::min(std::round(point.time * scale), std::max(timeLimit, point.time));
+        }
+        break;
+      }
+      case SoundVariable::Kind::EnvelopeShape: {
+        EnvelopeRow& row = envelopes.Row(v.envelope);
+        const double power = std::exp(value);
+        for (int k = 0; k < EndMarkSlot(row); ++k) {
+          EnvelopePoint& point = row[static_cast<size_t>(k)];
+          point.level = std::round(100 * std::pow(std::clamp(point.level, 0.0, 100.0) / 100, power));
+        }
+        break;
+      }
     }
   }
 }

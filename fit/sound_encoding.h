@@ -14,7 +14,9 @@ namespace boomforge {
 // every envelope in use. Decoding rounds every value to what the window holds and saves, so that the
 // saved sound renders exactly as the candidate that was measured.
 struct SoundVariable {
-  enum class Kind { Integer, Frequency, Phase, EnvelopeLevel, EnvelopeGap };
+  // EnvelopeScale stretches every time of an envelope, EnvelopeShape raises its levels to a power:
+  // two numbers that move a whole envelope, for the first, coarse part of a search.
+  enum class Kind { Integer, Frequency, Phase, EnvelopeLevel, EnvelopeGap, EnvelopeScale, EnvelopeShape };
   Kind kind;
   const ParameterInfo* control = nullptr;  // Integer, Frequency, Phase
   int envelope = 0;                        // EnvelopeLevel, EnvelopeGap
@@ -26,8 +28,15 @@ struct SoundEncoding {
   SoundParameters base;
   EnvelopeTable baseEnvelopes;
   std::vector<SoundVariable> variables;
+  // No envelope point lies later, so that a candidate's render is not longer than the target: D is a
+  // mean over the longer signal's frames, and silence added at the end would make any sound seem nearer.
+  double timeLimit = 1e12;
 
   size_t Size() const { return variables.size(); }
+  // The section a variable belongs to (envelope variables by their envelope; -1 for the filter's).
+  int SectionOf(const SoundVariable& v) const;
+  // An encoding of x's sound that changes only the variables of one section.
+  SoundEncoding SectionPart(const std::vector<double>& x, int section) const;
   std::vector<double> Encode() const;  // the base sound's own values
   void Decode(const std::vector<double>& x, SoundParameters& p, EnvelopeTable& envelopes) const;
 };
@@ -36,8 +45,13 @@ struct SoundEncoding {
 // search changes one number where the sound has one meaning.
 void NormaliseSound(SoundParameters& p, EnvelopeTable& envelopes);
 
-// The encoding of a (normalised) sound; envelope gaps may grow to longestGap samples.
-SoundEncoding EncodeSound(const SoundParameters& p, const EnvelopeTable& envelopes, double longestGap);
+// The encoding of a (normalised) sound; envelope gaps may grow to longestGap samples. A coarse
+// encoding moves each envelope as a whole, a fine one every point.
+SoundEncoding EncodeSound(const SoundParameters& p, const EnvelopeTable& envelopes, double longestGap,
+                          bool coarse = false);
+
+// The latest envelope time whose render is at most length samples long (at least the shortest render).
+double EnvelopeTimeLimit(size_t length);
 
 // A frequency box's text for f Hz.
 std::string FrequencyText(double hz);

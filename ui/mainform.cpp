@@ -34,6 +34,7 @@
 #include "ui/envelope_editor.h"
 #include "ui/envelope_geometry.h"
 #include "ui/file_form.h"
+#include "ui/fit_commands.h"
 #include "ui/gen_form.h"
 #include "ui/kit_exporter.h"
 #include "ui/layout_table.h"
@@ -178,6 +179,7 @@ MainForm::MainForm(Program& program, QWidget* parent)
   connect(popMenu->mnuDeleteWAVs, &QAction::triggered, this, &MainForm::DeleteWavsChosen);
   exporter_ = new KitExporter(this);
   connect(popMenu->mnuExportKit, &QAction::triggered, this, &MainForm::ExportKitChosen);
+  new FitCommands(*this);
   BindControls();
   SetTabOrder();
   ShowSound();

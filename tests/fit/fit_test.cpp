@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "fit/fit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "fit/candidate_render.h"
+#include "fit/distance.h"
+#include "fit/factory_presets.h"
+#include "fit/sound_encoding.h"
+#include "model/envelope.h"
+#include "model/sound_parameters.h"
+#include "synth/render.h"
+
+namespace boomforge {
+namespace {
+
+struct Sound {
+  SoundParameters p;
+  EnvelopeTable envelopes;
+};
+
+// A sound none of the presets is: a falling tone with droop and a burst of bright noise.
+Sound Hidden() {
+  Sound s;
+  SetStartupEnvelopes(s.envelopes);
+  s.p.txtTF1 = "310";
+  s.p.txtTF2 = "70";
+  s.p.sliTDroop = 45;
+  s.p.sliLev = {150, 70, 128, 90, 128};
+  s.p.sliNSlope = 40;
+  ParseEnvelope(s.envelopes, kEnvTone, "0,100 1500,55 6000,20 11000,0");
+  ParseEnvelope(s.envelopes, kEnvNoise, "0,100 400,30 2500,0");
+  return s;
+}
+
+long long FactoryPresetCount() { return static_cast<long long>(FactoryPresets().size()); }
+
+std::vector<float> Render(const Sound& s) {
+  CandidateRenderer renderer;
+  std::vector<float> samples;
+  EXPECT_TRUE(renderer.Render(s.p, s.envelopes, samples));
+  return samples;
+}
+
+TEST(FitSound, RecoversAnEngineSoundWellWithinTheStartUpSoundsDistance) {
+  const std::vector<float> target = Render(Hidden());
+  Sound startUp;
+  SetStartupEnvelopes(startUp.envelopes);
+  const double startUpDistance = SpectralDistance(target, Render(startUp));
+
+  FitOptions options;
+  options.seconds = 4;
+  std::vector<double> progress;
+  options.progress = [&](double best) { progress.push_back(best); };
+  const FitResult result = FitSound(target, options);
+
+  EXPECT_LE(result.distance, 0.2 * startUpDistance) << "start-up sound: " << startUpDistance;
+  EXPECT_LE(result.distance, result.presetDistance);
+  EXPECT_FALSE(result.cancelled);
+  ASSERT_FALSE(progress.empty());
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_LT(progress[i], progress[i - 1]);
+  // The result renders to exactly the distance reported.
+  EXPECT_EQ(SpectralDistance(target, Render({result.p, result.envelopes})), result.distance);
+}
+
+TEST(FitSound, GivesTheSameSoundWithAnyNumberOfThreadsAndDependsOnTheSeed) {
+  const std::vector<float> target = Render(Hidden());
+  FitOptions options;
+  options.seconds = 0.5;
+  options.jobs = 1;
+  const FitResult one = FitSound(target, options);
+  options.jobs = 3;
+  const FitResult three = FitSound(target, options);
+  EXPECT_EQ(one.p, three.p);
+  EXPECT_EQ(one.envelopes, three.envelopes);
+  EXPECT_EQ(one.distance, three.distance);
+  EXPECT_EQ(one.candidates, three.candidates);
+  options.seed = 2;
+  const FitResult other = FitSound(target, options);
+  EXPECT_NE(other.distance, one.distance);
+}
+
+TEST(FitSound, CancelledKeepsTheBestSoundFoundSoFar) {
+  const std::vector<float> target = Render(Hidden());
+  const std::atomic<bool> cancel{true};
+  FitOptions options;
+  options.cancel = &cancel;
+  const FitResult result = FitSound(target, options);
+  EXPECT_TRUE(result.cancelled);
+  // Only the presets were measured; one of them is the result.
+  EXPECT_GE(result.distance, result.presetDistance);
+  EXPECT_EQ(result.candidates, static_cast<long long>(2 * (1 + FactoryPresetCount())));
+  EXPECT_EQ(SpectralDistance(target, Render({result.p, result.envelopes})), result.distance);
+}
+
+TEST(FitSound, StartsFromAGivenSound) {
+  const Sound hidden = Hidden();
+  const std::vector<float> target = Render(hidden);
+  FitOptions options;
+  options.seconds = 0.5;
+  options.from.emplace(hidden.p, hidden.envelopes);
+  const FitResult result = FitSound(target, options);
+  // The start itself is among the first candidates, and it is the target.
+  EXPECT_EQ(result.distance, 0.0);
+}
+
+TEST(SoundEncoding, DecodesItsOwnValuesToTheSameSound) {
+  Sound s = Hidden();
+  s.p.chkOn = {1, 1, 1, 1, 1, 1};
+  NormaliseSound(s.p, s.envelopes);
+  const SoundEncoding encoding = EncodeSound(s.p, s.envelopes, 100000);
+  Sound decoded;
+  encoding.Decode(encoding.Encode(), decoded.p, decoded.envelopes);
+  EXPECT_EQ(Render(decoded), Render(s));
+  // Out of range values are held at the ends of the ranges.
+  encoding.Decode(std::vector<double>(encoding.Size(), 7.0), decoded.p, decoded.envelopes);
+  EXPECT_EQ(decoded.p.sliLev[0], 181);
+  EXPECT_EQ(decoded.p.txtTF1, "18000.0");
+}
+
+}  // namespace
+}  // namespace boomforge
