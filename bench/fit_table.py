@@ -108,7 +108,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--seed", type=int, default=17)
     ap.add_argument("recordings", nargs="*")
-    args = ap.parse_args()
+    args = ap.parse_intermixed_args()
     rng = random.Random(args.seed)
     work = tempfile.mkdtemp(prefix="boomforge-fit-table-")
     targets = []

@@ -3,14 +3,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include <nlopt.hpp>
 #include <cmath>
 #include <memory>
 #include <numeric>
 
 #include "fit/audio_input.h"
 #include "fit/candidate_render.h"
-#include "fit/cma_es.h"
 #include "fit/distance.h"
 #include "fit/evaluator.h"
 #include "fit/factory_presets.h"
@@ -23,28 +26,26 @@ namespace {
 
 // Candidates per second of budget for a one-second target, measured on two cores of the
 // development machine; the cost of a candidate grows with the target's length.
-constexpr double kCandidatesPerSecondAtOneSecond = 240.0;
+constexpr double kCandidatesPerSecondAtOneSecond = 340.0;
 constexpr double kShortestCostSeconds = 0.25;
 
 // Shares of the budget: every structure for a while, then the best few, then a local refinement.
 constexpr double kScreenShare = 0.35;
 constexpr double kFollowShare = 0.40;
 constexpr size_t kFollowed = 3;
-constexpr double kScreenSigma = 0.15;
-constexpr double kPresetSigma = 0.08;
-constexpr double kFineSigma = 0.05;
+constexpr double kScreenStep = 0.15;
+constexpr double kPresetStep = 0.08;
+constexpr double kFineStep = 0.05;
 constexpr double kCoarseFloor = 1e-2, kFineFloor = 1e-3;
-constexpr double kRefineSigma = 0.03;
+constexpr double kRefineStep = 0.03;
+constexpr double kRefineShare = 1 - kScreenShare - kFollowShare;
 constexpr int kRefineRounds = 2;
-constexpr int kRefineLambda = 12;
-// Leaving [0, 1] costs this much per unit squared, so that the search comes back inside.
-constexpr double kOutsidePenalty = 0.5;
 
 struct StartSound {
   std::string name;
   SoundParameters p;
   EnvelopeTable envelopes;
-  double sigma = kScreenSigma;
+  double step = kScreenStep;
 };
 
 Candidate StartUpSound() {
@@ -323,67 +324,60 @@ double LongestTime(const EnvelopeTable& envelopes) {
   return longest;
 }
 
-double Penalty(const std::vector<double>& x) {
-  double sum = 0;
-  for (double v : x) {
-    const double outside = v - std::clamp(v, 0.0, 1.0);
-    sum += outside * outside;
-  }
-  return kOutsidePenalty * sum;
-}
 
-// One search of one structure.
+// One local search (NLopt's subplex) of one structure from one start. Runs are independent of each
+// other, so that they can run side by side and each gives the same result on any thread.
 struct Run {
   SoundEncoding encoding;
-  std::unique_ptr<CmaEs> cma;
+  std::vector<double> x;      // the start, then the best point found
+  double step = kScreenStep;  // first step of every variable, in [0, 1] units
+  long long evaluations = 0;  // how many candidates the run may measure
+  long long used = 0;         // how many it measured
   double best = Evaluator::kFailedRender;
-  std::vector<double> bestX;
 };
 
-Run FineRun(const Candidate& from, double timeLimit, double longestGap, double sigma, uint64_t seed) {
+Run MakeRun(SoundEncoding encoding, double step) {
   Run run;
-  run.encoding = EncodeSound(from.p, from.envelopes, longestGap);
-  run.encoding.timeLimit = timeLimit;
-  run.bestX = run.encoding.Encode();
-  run.cma = std::make_unique<CmaEs>(run.bestX, sigma, seed);
+  run.encoding = std::move(encoding);
+  run.x = run.encoding.Encode();
+  run.step = step;
   return run;
+}
+
+Run FineRun(const Candidate& from, double timeLimit, double longestGap, double step) {
+  SoundEncoding encoding = EncodeSound(from.p, from.envelopes, longestGap);
+  encoding.timeLimit = timeLimit;
+  return MakeRun(std::move(encoding), step);
 }
 
 class Search {
  public:
   Search(Evaluator& evaluator, const FitOptions& options, FitResult& result)
-      : evaluator_(evaluator), options_(options), result_(result) {}
+      : evaluator_(evaluator),
+        options_(options),
+        result_(result),
+        jobs_(JobCount(options.jobs)),
+        random_(options.seed) {}
 
   bool Cancelled() const { return options_.cancel != nullptr && options_.cancel->load(); }
 
-  // Runs one generation of every run in runs together, so that all threads stay busy.
-  void Generation(std::vector<Run*>& runs) {
-    std::vector<Candidate> batch;
-    std::vector<std::pair<size_t, size_t>> owner;
-    std::vector<std::vector<std::vector<double>>> points(runs.size());
-    for (size_t r = 0; r < runs.size(); ++r) {
-      points[r] = runs[r]->cma->Ask();
-      for (size_t k = 0; k < points[r].size(); ++k) {
-        Candidate c;
-        runs[r]->encoding.Decode(points[r][k], c.p, c.envelopes);
-        batch.push_back(std::move(c));
-        owner.emplace_back(r, k);
-      }
-    }
-    const std::vector<double> distances = evaluator_.Measure(batch);
-    std::vector<std::vector<double>> costs(runs.size());
-    for (size_t r = 0; r < runs.size(); ++r) costs[r].resize(static_cast<size_t>(runs[r]->cma->Lambda()));
-    for (size_t i = 0; i < batch.size(); ++i) {
-      const auto [r, k] = owner[i];
-      const std::vector<double>& x = points[r][k];
-      costs[r][k] = distances[i] + Penalty(x);
-      if (distances[i] < runs[r]->best) {
-        runs[r]->best = distances[i];
-        runs[r]->bestX = x;
-      }
-      if (measuringD_) Offer(distances[i], batch[i]);
-    }
-    for (size_t r = 0; r < runs.size(); ++r) runs[r]->cma->Tell(costs[r]);
+  // Runs every run to its number of evaluations, as many at once as there are threads. Each measures
+  // against target within the target's length; d is D's own spectra, for the progress.
+  void RunAll(std::vector<Run>& runs, const Spectra& target, const Spectra& d) {
+    // The seed sets each run's first steps, and so the path it takes.
+    for (Run& run : runs) run.step *= 0.75 + 0.5 * static_cast<double>(random_() >> 11) * 0x1.0p-53;
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+      CandidateRenderer renderer;
+      DistanceMeter meter;
+      for (size_t i = next++; i < runs.size(); i = next++) RunOne(runs[i], target, renderer, meter);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::min<int>(jobs_, static_cast<int>(runs.size())); ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    for (Run& run : runs) spent_ += run.used;
+    OfferBestOf(runs, d);
   }
 
   void Offer(double distance, const Candidate& c) {
@@ -391,46 +385,86 @@ class Search {
     result_.distance = distance;
     result_.p = c.p;
     result_.envelopes = c.envelopes;
-    improved_ = true;
+    Progress(distance);
   }
 
-  // Measures against target from now on; offers candidates as results only when it is D's own.
-  void MeasureAgainst(const Spectra& target) {
-    evaluator_.SetTarget(target);
-    measuringD_ = target.floor == kDistanceFloor;
+  long long Spent() const { return spent_; }
+
+ private:
+  struct Objective {
+    Search* search;
+    Run* run;
+    const Spectra* target;
+    CandidateRenderer* renderer;
+    DistanceMeter* meter;
+    std::vector<float> samples;
+  };
+
+  static double Cost(const std::vector<double>& x, std::vector<double>& /*gradient*/, void* data) {
+    auto& o = *static_cast<Objective*>(data);
+    if (o.search->Cancelled()) throw nlopt::forced_stop();
+    ++o.run->used;
+    Candidate c;
+    o.run->encoding.Decode(x, c.p, c.envelopes);
+    double d = Evaluator::kFailedRender;
+    if (o.renderer->Render(c.p, c.envelopes, o.samples)) {
+      d = o.meter->Distance(*o.target, o.samples.data(), std::min(o.samples.size(), o.target->length));
+    }
+    if (d < o.run->best) {
+      o.run->best = d;
+      o.run->x = x;
+      if (o.target->floor == kDistanceFloor) o.search->Progress(d);
+    }
+    return d;
   }
 
-  // The best sound of each run, measured with D, as results.
-  void OfferBestOf(const std::vector<Run*>& runs, const Spectra& d) {
-    if (Cancelled()) return;
-    std::vector<Candidate> batch(runs.size());
-    for (size_t i = 0; i < runs.size(); ++i) runs[i]->encoding.Decode(runs[i]->bestX, batch[i].p, batch[i].envelopes);
-    evaluator_.SetTarget(d);
-    const std::vector<double> distances = evaluator_.Measure(batch);
-    for (size_t i = 0; i < runs.size(); ++i) Offer(distances[i], batch[i]);
-    Report();
-  }
-
-  void Report() {
-    if (improved_ && options_.progress) options_.progress(result_.distance);
-    improved_ = false;
-  }
-
-  // Runs generations of runs until budget candidates are spent (or the search is cancelled).
-  void Spend(std::vector<Run*> runs, long long budget) {
-    const long long stop = evaluator_.Measured() + budget;
-    while (!runs.empty() && evaluator_.Measured() < stop && !Cancelled()) {
-      Generation(runs);
-      Report();
+  void RunOne(Run& run, const Spectra& target, CandidateRenderer& renderer, DistanceMeter& meter) {
+    const size_t n = run.x.size();
+    if (n == 0 || run.evaluations <= 0 || Cancelled()) return;
+    for (double& v : run.x) v = std::clamp(v, 0.0, 1.0);
+    run.best = Evaluator::kFailedRender;
+    nlopt::opt opt(nlopt::LN_SBPLX, static_cast<unsigned>(n));
+    opt.set_lower_bounds(std::vector<double>(n, 0.0));
+    opt.set_upper_bounds(std::vector<double>(n, 1.0));
+    Objective objective{this, &run, &target, &renderer, &meter, {}};
+    opt.set_min_objective(Cost, &objective);
+    opt.set_maxeval(static_cast<int>(std::min<long long>(run.evaluations, 1000000000)));
+    opt.set_initial_step(run.step);
+    std::vector<double> x = run.x;
+    double value = 0;
+    try {
+      opt.optimize(x, value);
+    } catch (const std::exception&) {
+      // Stopped (cancelled) or failed: the best point so far stands.
     }
   }
 
- private:
+  // The best sound of each run, measured with D, as results, in the runs' order.
+  void OfferBestOf(const std::vector<Run>& runs, const Spectra& d) {
+    if (Cancelled()) return;
+    std::vector<Candidate> batch(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) runs[i].encoding.Decode(runs[i].x, batch[i].p, batch[i].envelopes);
+    evaluator_.SetTarget(d);
+    const std::vector<double> distances = evaluator_.Measure(batch);
+    for (size_t i = 0; i < runs.size(); ++i) Offer(distances[i], batch[i]);
+  }
+
+  // The best distance so far, from any thread; only improvements are reported.
+  void Progress(double distance) {
+    std::lock_guard lock(progressMutex_);
+    if (distance >= reported_) return;
+    reported_ = distance;
+    if (options_.progress) options_.progress(distance);
+  }
+
   Evaluator& evaluator_;
   const FitOptions& options_;
   FitResult& result_;
-  bool improved_ = false;
-  bool measuringD_ = true;
+  int jobs_;
+  long long spent_ = 0;
+  std::mt19937_64 random_;
+  std::mutex progressMutex_;
+  double reported_ = 1e300;
 };
 
 std::vector<std::pair<std::string, Candidate>> PresetSounds() {
@@ -490,112 +524,96 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     const std::vector<double> distances = evaluator.Measure(batch);
     for (size_t i = 0; i < batch.size(); ++i) search.Offer(distances[i], batch[i]);
   }
-  search.Report();
 
   std::vector<StartSound> starts;
   if (options.from) {
-    starts.push_back({"start sound", options.from->first, options.from->second, kPresetSigma});
+    starts.push_back({"start sound", options.from->first, options.from->second, kPresetStep});
   } else {
     starts = AnalysisStarts(Analyse(spectra));
     for (size_t i = 0; i < 2 && i < presets.size(); ++i) {
-      starts.push_back({presets[i].name, presets[i].p, presets[i].envelopes, kPresetSigma});
+      starts.push_back({presets[i].name, presets[i].p, presets[i].envelopes, kPresetStep});
     }
   }
 
   CandidateRenderer renderer;
   const double targetRms = Rms(target);
   const double longestGap = std::max(static_cast<double>(target.size()), 4410.0);
-  std::vector<Run> runs(starts.size());
-  for (size_t i = 0; i < starts.size(); ++i) {
-    NormaliseSound(starts[i].p, starts[i].envelopes);
-    if (!options.from) MatchLoudness(starts[i], targetRms, renderer);
-    runs[i].encoding = EncodeSound(starts[i].p, starts[i].envelopes, longestGap, true);
-    runs[i].encoding.timeLimit = std::max(static_cast<double>(target.size()), LongestTime(starts[i].envelopes));
-    runs[i].bestX = runs[i].encoding.Encode();
-    runs[i].cma = std::make_unique<CmaEs>(runs[i].bestX, starts[i].sigma, options.seed * 7919 + i);
+  std::vector<Run> runs;
+  for (StartSound& start : starts) {
+    NormaliseSound(start.p, start.envelopes);
+    if (!options.from) MatchLoudness(start, targetRms, renderer);
+    SoundEncoding encoding = EncodeSound(start.p, start.envelopes, longestGap, true);
+    encoding.timeLimit = std::max(static_cast<double>(target.size()), LongestTime(start.envelopes));
+    runs.push_back(MakeRun(std::move(encoding), start.step));
   }
 
-  // The starts themselves, before any step away from them.
+  // The starts themselves, measured with D.
   if (!search.Cancelled()) {
     std::vector<Candidate> batch(runs.size());
-    for (size_t i = 0; i < runs.size(); ++i) runs[i].encoding.Decode(runs[i].bestX, batch[i].p, batch[i].envelopes);
+    for (size_t i = 0; i < runs.size(); ++i) runs[i].encoding.Decode(runs[i].x, batch[i].p, batch[i].envelopes);
     const std::vector<double> distances = evaluator.Measure(batch);
-    for (size_t i = 0; i < runs.size(); ++i) {
-      runs[i].best = distances[i];
-      search.Offer(distances[i], batch[i]);
-    }
-    search.Report();
+    for (size_t i = 0; i < runs.size(); ++i) search.Offer(distances[i], batch[i]);
   }
 
   // Coarse and fine search with a higher floor: the quiet parts' noise, which no sound but the
   // target itself matches, would otherwise hide where the better sounds lie.
-  const double cf = std::getenv("FITCF") ? std::atof(std::getenv("FITCF")) : kCoarseFloor;
-  const double ff = std::getenv("FITFF") ? std::atof(std::getenv("FITFF")) : kFineFloor;
-  const Spectra coarseSpectra = meter.Analyse(target.data(), target.size(), cf);
-  const Spectra fineSpectra = meter.Analyse(target.data(), target.size(), ff);
-  const long long spentBefore = evaluator.Measured();
-  std::vector<Run*> all;
-  for (Run& run : runs) {
-    run.best = Evaluator::kFailedRender;
-    all.push_back(&run);
-  }
-  search.MeasureAgainst(coarseSpectra);
-  search.Spend(all, static_cast<long long>(kScreenShare * static_cast<double>(budget)));
-  search.OfferBestOf(all, spectra);
-  if (std::getenv("FITDEBUG")) for (size_t i = 0; i < runs.size(); ++i) std::fprintf(stderr, "%s: best %.4f sigma %.4f\n", starts[i].name.c_str(), runs[i].best, runs[i].cma->Sigma());
+  const Spectra coarseSpectra = meter.Analyse(target.data(), target.size(), kCoarseFloor);
+  const Spectra fineSpectra = meter.Analyse(target.data(), target.size(), kFineFloor);
+  const auto share = [&](double part, size_t count) {
+    return std::max(1LL, static_cast<long long>(part * static_cast<double>(budget)) /
+                             static_cast<long long>(std::max<size_t>(count, 1)));
+  };
+  for (Run& run : runs) run.evaluations = share(kScreenShare, runs.size());
+  search.RunAll(runs, coarseSpectra, spectra);
 
   // The best structures again, every envelope point free, from where the coarse search got.
-  std::vector<Run*> order = all;
-  std::stable_sort(order.begin(), order.end(), [](const Run* a, const Run* b) { return a->best < b->best; });
+  std::vector<size_t> order(runs.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return runs[a].best < runs[b].best; });
   if (order.size() > kFollowed) order.resize(kFollowed);
-  std::vector<Run> fine(order.size());
-  std::vector<Run*> followed;
-  for (size_t i = 0; i < order.size(); ++i) {
+  std::vector<Run> fine;
+  for (size_t i : order) {
     Candidate c;
-    order[i]->encoding.Decode(order[i]->bestX, c.p, c.envelopes);
-    fine[i] = FineRun(c, order[i]->encoding.timeLimit, longestGap, kFineSigma, options.seed * 7919 + 1000 + i);
-    followed.push_back(&fine[i]);
+    runs[i].encoding.Decode(runs[i].x, c.p, c.envelopes);
+    fine.push_back(FineRun(c, runs[i].encoding.timeLimit, longestGap, kFineStep));
+    fine.back().evaluations = share(kFollowShare, order.size());
   }
-  search.MeasureAgainst(fineSpectra);
-  search.Spend(followed, static_cast<long long>(kFollowShare * static_cast<double>(budget)));
-  search.OfferBestOf(followed, spectra);
-  if (std::getenv("FITDEBUG")) for (size_t i = 0; i < fine.size(); ++i) std::fprintf(stderr, "fine %zu: best %.4f sigma %.4f\n", i, fine[i].best, fine[i].cma->Sigma());
+  search.RunAll(fine, fineSpectra, spectra);
 
-  // Local refinement around the best point found, one section at a time: a tone's sweep or an
-  // envelope's points are found far sooner alone than among all the other values.
-  if (!followed.empty()) {
-    Run* best = *std::min_element(followed.begin(), followed.end(),
-                                  [](const Run* a, const Run* b) { return a->best < b->best; });
-    SoundEncoding whole = best->encoding;
-    std::vector<double> x = best->bestX;
-    search.MeasureAgainst(spectra);
+  // Local refinement of the best sound, every section on its own (side by side), with D itself: a
+  // tone's sweep or an envelope's points are found far sooner alone than among all the other values.
+  if (!fine.empty() && !search.Cancelled()) {
+    Candidate c;
+    c.p = result.p;
+    c.envelopes = result.envelopes;
+    SoundEncoding whole = EncodeSound(c.p, c.envelopes, longestGap);
+    whole.timeLimit = fine.front().encoding.timeLimit;
     std::vector<int> sections;
     for (const SoundVariable& v : whole.variables) {
       if (std::find(sections.begin(), sections.end(), whole.SectionOf(v)) == sections.end()) {
         sections.push_back(whole.SectionOf(v));
       }
     }
-    const long long left = std::max(0LL, budget - (evaluator.Measured() - spentBefore));
-    const long long each = left / static_cast<long long>(kRefineRounds * std::max<size_t>(1, sections.size()));
-    uint64_t seed = options.seed * 7919 + 104729;
     for (int round = 0; round < kRefineRounds && !search.Cancelled(); ++round) {
+      const std::vector<double> x = whole.Encode();
+      std::vector<Run> parts;
       for (int section : sections) {
-        Run part;
-        part.encoding = whole.SectionPart(x, section);
-        part.bestX = part.encoding.Encode();
-        part.cma = std::make_unique<CmaEs>(part.bestX, kRefineSigma, seed++, kRefineLambda);
-        search.Spend({&part}, each);
-        // Carry the section's best values into the whole sound.
-        Candidate c;
-        part.encoding.Decode(part.bestX, c.p, c.envelopes);
-        whole = EncodeSound(c.p, c.envelopes, longestGap);
-        whole.timeLimit = part.encoding.timeLimit;
-        x = whole.Encode();
+        parts.push_back(MakeRun(whole.SectionPart(x, section), kRefineStep));
+        parts.back().evaluations = share(kRefineShare / kRefineRounds, sections.size());
       }
+      search.RunAll(parts, spectra, spectra);
+      // The sections' best values together, which may be better still than each alone.
+      std::vector<double> together = x;
+      for (size_t k = 0; k < parts.size(); ++k) whole.SetSection(together, sections[k], parts[k].x);
+      Candidate both;
+      whole.Decode(together, both.p, both.envelopes);
+      evaluator.SetTarget(spectra);
+      search.Offer(evaluator.Measure({both}).front(), both);
+      whole = EncodeSound(result.p, result.envelopes, longestGap);
+      whole.timeLimit = fine.front().encoding.timeLimit;
     }
   }
-
-  result.candidates = evaluator.Measured();
+  result.candidates = evaluator.Measured() + search.Spent();
   result.cancelled = search.Cancelled();
   // Chosen within the target's length, reported in full as D is defined.
   evaluator.SetTarget(spectra);

@@ -135,6 +135,13 @@ SoundEncoding SoundEncoding::SectionPart(const std::vector<double>& x, int secti
   return part;
 }
 
+void SoundEncoding::SetSection(std::vector<double>& x, int section, const std::vector<double>& part) const {
+  size_t j = 0;
+  for (size_t i = 0; i < variables.size() && i < x.size(); ++i) {
+    if (SectionOf(variables[i]) == section && j < part.size()) x[i] = part[j++];
+  }
+}
+
 std::vector<double> SoundEncoding::Encode() const {
   std::vector<double> x;
   x.reserve(variables.size());

@@ -37,6 +37,8 @@ struct SoundEncoding {
   int SectionOf(const SoundVariable& v) const;
   // An encoding of x's sound that changes only the variables of one section.
   SoundEncoding SectionPart(const std::vector<double>& x, int section) const;
+  // Puts the values of such a part back into x.
+  void SetSection(std::vector<double>& x, int section, const std::vector<double>& part) const;
   std::vector<double> Encode() const;  // the base sound's own values
   void Decode(const std::vector<double>& x, SoundParameters& p, EnvelopeTable& envelopes) const;
 };

@@ -22,17 +22,17 @@ struct Sound {
   EnvelopeTable envelopes;
 };
 
-// A sound none of the presets is: a falling tone with droop and a burst of bright noise.
+// A sound none of the presets is: a snare of a lightly falling tone under a long burst of noise.
 Sound Hidden() {
   Sound s;
   SetStartupEnvelopes(s.envelopes);
-  s.p.txtTF1 = "310";
-  s.p.txtTF2 = "70";
-  s.p.sliTDroop = 45;
-  s.p.sliLev = {150, 70, 128, 90, 128};
-  s.p.sliNSlope = 40;
-  ParseEnvelope(s.envelopes, kEnvTone, "0,100 1500,55 6000,20 11000,0");
-  ParseEnvelope(s.envelopes, kEnvNoise, "0,100 400,30 2500,0");
+  s.p.txtTF1 = "190";
+  s.p.txtTF2 = "150";
+  s.p.sliTDroop = 20;
+  s.p.sliLev = {120, 140, 128, 128, 128};
+  s.p.sliNSlope = 20;
+  ParseEnvelope(s.envelopes, kEnvTone, "0,100 600,60 3000,20 6000,0");
+  ParseEnvelope(s.envelopes, kEnvNoise, "0,100 800,50 4000,20 9000,0");
   return s;
 }
 
@@ -52,7 +52,7 @@ TEST(FitSound, RecoversAnEngineSoundWellWithinTheStartUpSoundsDistance) {
   const double startUpDistance = SpectralDistance(target, Render(startUp));
 
   FitOptions options;
-  options.seconds = 4;
+  options.seconds = 1.5;
   std::vector<double> progress;
   options.progress = [&](double best) { progress.push_back(best); };
   const FitResult result = FitSound(target, options);
