@@ -116,7 +116,7 @@ def main():
         bf = os.path.join(work, f"random{i}.bf")
         with open(bf, "w", newline="\r\n") as f:
             f.write(random_sound(rng))
-        if subprocess.run([os.path.join(build_dir(args), "boomforge", "boomforge-render"), bf],
+        if subprocess.run([os.path.join(args.build, "boomforge", "boomforge-render"), bf],
                           capture_output=True).returncode == 0:
             targets.append(("random", bf[:-3] + ".wav"))
     targets += [("recorded", r) for r in args.recordings]
@@ -130,10 +130,6 @@ def main():
         else:
             print(f"| {name} | {kind} | {r[1]:.4f} | {r[2]} | {r[0]:.4f} | {r[0] / r[1]:.2f} |")
         sys.stdout.flush()
-
-
-def build_dir(args):
-    return args.build
 
 
 if __name__ == "__main__":

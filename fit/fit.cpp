@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "fit/fit.h"
 
+#include <nlopt.hpp>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <numeric>
 #include <random>
 #include <thread>
-
-#include <nlopt.hpp>
-#include <cmath>
-#include <memory>
-#include <numeric>
 
 #include "fit/audio_input.h"
 #include "fit/candidate_render.h"
@@ -29,17 +29,19 @@ namespace {
 constexpr double kCandidatesPerSecondAtOneSecond = 340.0;
 constexpr double kShortestCostSeconds = 0.25;
 
-// Shares of the budget: every structure for a while, then the best few, then a local refinement.
+// Shares of the budget: every structure coarsely, then the best few with every envelope point free,
+// then a refinement of the best sound, section by section. Steps are the searches' first steps in
+// [0, 1] units; the floors those of the coarse and fine distances.
 constexpr double kScreenShare = 0.35;
 constexpr double kFollowShare = 0.40;
+constexpr double kRefineShare = 1 - kScreenShare - kFollowShare;
 constexpr size_t kFollowed = 3;
+constexpr int kRefineRounds = 2;
 constexpr double kScreenStep = 0.15;
 constexpr double kPresetStep = 0.08;
 constexpr double kFineStep = 0.05;
-constexpr double kCoarseFloor = 1e-2, kFineFloor = 1e-3;
 constexpr double kRefineStep = 0.03;
-constexpr double kRefineShare = 1 - kScreenShare - kFollowShare;
-constexpr int kRefineRounds = 2;
+constexpr double kCoarseFloor = 1e-2, kFineFloor = 1e-3;
 
 struct StartSound {
   std::string name;
