@@ -2,7 +2,6 @@
 #include "fit/candidate_render.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,21 +19,20 @@ constexpr size_t kHeaderBytes = 44;
 }  // namespace
 
 CandidateRenderer::CandidateRenderer() {
-  // The renderer writes a file by path; an anonymous memory file keeps the renders off the disk.
-  fd_ = ::memfd_create("boomforge-fit", MFD_CLOEXEC);
-  if (fd_ >= 0) {
-    path_ = "/proc/self/fd/" + std::to_string(fd_);
-    return;
-  }
-  std::string pattern = (std::filesystem::temp_directory_path() / "boomforge-fit-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) != nullptr) {
-    directory_ = pattern;
-    path_ = directory_ + "/candidate.wav";
+  // The renderer writes a file by path (whole, through a temporary file and a rename): a private
+  // folder in memory (/dev/shm) keeps thousands of renders off the disk; the system's temporary
+  // folder only when there is none.
+  for (const std::filesystem::path& base : {std::filesystem::path("/dev/shm"), std::filesystem::temp_directory_path()}) {
+    std::string pattern = (base / "boomforge-fit-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      directory_ = pattern;
+      path_ = directory_ + "/candidate.wav";
+      return;
+    }
   }
 }
 
 CandidateRenderer::~CandidateRenderer() {
-  if (fd_ >= 0) ::close(fd_);
   if (!directory_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(directory_, ec);
@@ -50,7 +48,7 @@ bool CandidateRenderer::Render(const SoundParameters& p, const EnvelopeTable& en
   const RenderResult result = RenderSound(copy, envelopes, state, path_);
   if (!result.ok) return false;
 
-  const int fd = fd_ >= 0 ? fd_ : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= kHeaderBytes;
@@ -64,7 +62,7 @@ bool CandidateRenderer::Render(const SoundParameters& p, const EnvelopeTable& en
     }
     ok = done == bytes_.size();
   }
-  if (fd != fd_) ::close(fd);
+  ::close(fd);
   if (!ok) return false;
   const size_t count = (bytes_.size() - kHeaderBytes) / 2;
   samples.resize(count);

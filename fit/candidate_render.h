@@ -23,9 +23,8 @@ class CandidateRenderer {
   bool Render(const SoundParameters& p, const EnvelopeTable& envelopes, std::vector<float>& samples);
 
  private:
-  int fd_ = -1;
+  std::string directory_;  // private to this renderer
   std::string path_;
-  std::string directory_;  // only when the memory file could not be made
   std::vector<unsigned char> bytes_;
 };
 
