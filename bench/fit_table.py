@@ -10,6 +10,7 @@ import argparse
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -130,6 +131,7 @@ def main():
         else:
             print(f"| {name} | {kind} | {r[1]:.4f} | {r[2]} | {r[0]:.4f} | {r[0] / r[1]:.2f} |")
         sys.stdout.flush()
+    shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
