@@ -126,6 +126,14 @@ Spectra DistanceMeter::Analyse(const float* x, size_t length, double floor) {
 }
 
 double DistanceMeter::Distance(const Spectra& target, const float* x, size_t length) {
+  return Measure(target, x, length, false);
+}
+
+double DistanceMeter::SearchDistance(const Spectra& target, const float* x, size_t length) {
+  return Measure(target, x, length, true);
+}
+
+double DistanceMeter::Measure(const Spectra& target, const float* x, size_t length, bool overTarget) {
   double total = 0;
   for (size_t i = 0; i < kDistanceSizes.size(); ++i) {
     const size_t n = static_cast<size_t>(kDistanceSizes[i]);
@@ -144,7 +152,8 @@ double DistanceMeter::Distance(const Spectra& target, const float* x, size_t len
     }
     // Frames past this signal's end hold silence against the target's own frames.
     if (ownFrames < targetFrames) sum += target.silenceSuffix[i][ownFrames];
-    if (allFrames > 0) total += sum / (static_cast<double>(allFrames) * static_cast<double>(bins));
+    const size_t frames = overTarget ? targetFrames : allFrames;
+    if (frames > 0) total += sum / (static_cast<double>(frames) * static_cast<double>(bins));
   }
   return total / static_cast<double>(kDistanceSizes.size());
 }

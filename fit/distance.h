@@ -38,11 +38,16 @@ class DistanceMeter {
 
   Spectra Analyse(const float* x, size_t length, double floor = kDistanceFloor);
   double Distance(const Spectra& target, const float* x, size_t length);
+  // As Distance, but always the mean over the target's own frames: sound past the target's end still
+  // counts against a candidate, silence there no longer counts for it (D's padding would make any
+  // sound seem nearer the longer its silent tail).
+  double SearchDistance(const Spectra& target, const float* x, size_t length);
 
  private:
   struct Plans;
   // Log magnitudes of the frame of x starting at start, bins 1..n/2, into out.
   void FrameLog(size_t sizeIndex, const float* x, size_t length, size_t start, double floor, float* out);
+  double Measure(const Spectra& target, const float* x, size_t length, bool overTarget);
   std::unique_ptr<Plans> plans_;
   std::vector<float> frame_;
   std::vector<float> silence_;

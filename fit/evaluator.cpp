@@ -58,8 +58,8 @@ void Evaluator::Work() {
     lock.unlock();
     double d = kFailedRender;
     if (renderer.Render(c.p, c.envelopes, samples)) {
-      const size_t length = withinTarget ? std::min(samples.size(), target.length) : samples.size();
-      d = meter.Distance(target, samples.data(), length);
+      d = withinTarget ? meter.SearchDistance(target, samples.data(), samples.size())
+                       : meter.Distance(target, samples.data(), samples.size());
     }
     lock.lock();
     (*results_)[i] = d;

@@ -30,9 +30,8 @@ class Evaluator {
 
   static constexpr double kFailedRender = 100.0;  // the distance of a candidate that does not render
 
-  // D(candidate, target) for each candidate, in order. With withinTarget, a candidate is cut to the
-  // target's length first: D is a mean over the longer signal's frames, so silence past the target's
-  // end would make any sound seem nearer.
+  // D(candidate, target) for each candidate, in order; withinTarget: the search's distance, the mean
+  // over the target's own frames (DistanceMeter::SearchDistance).
   std::vector<double> Measure(const std::vector<Candidate>& candidates, bool withinTarget = true);
   // What Measure measures against from now on (the same target, another floor); kept by reference.
   void SetTarget(const Spectra& target) { target_ = &target; }

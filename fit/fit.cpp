@@ -364,7 +364,7 @@ class Search {
   bool Cancelled() const { return options_.cancel != nullptr && options_.cancel->load(); }
 
   // Runs every run to its number of evaluations, as many at once as there are threads. Each measures
-  // against target within the target's length; d is D's own spectra, for the progress.
+  // against target with the search's distance; d is D's own spectra, for the progress.
   void RunAll(std::vector<Run>& runs, const Spectra& target, const Spectra& d) {
     // The seed sets each run's first steps, and so the path it takes.
     for (Run& run : runs) run.step *= 0.75 + 0.5 * static_cast<double>(random_() >> 11) * 0x1.0p-53;
@@ -410,7 +410,7 @@ class Search {
     o.run->encoding.Decode(x, c.p, c.envelopes);
     double d = Evaluator::kFailedRender;
     if (o.renderer->Render(c.p, c.envelopes, o.samples)) {
-      d = o.meter->Distance(*o.target, o.samples.data(), std::min(o.samples.size(), o.target->length));
+      d = o.meter->SearchDistance(*o.target, o.samples.data(), o.samples.size());
     }
     if (d < o.run->best) {
       o.run->best = d;
@@ -519,7 +519,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   const std::vector<PresetChoice> presets = Rank(evaluator);
   result.presetDistance = presets.front().distance;
   result.presetName = presets.front().name;
-  // The search compares candidates within the target's length; the presets in full, as the result.
+  // The search compares candidates over the target's own frames; the presets in full, as the result.
   {
     std::vector<Candidate> batch;
     for (const PresetChoice& preset : presets) batch.push_back({preset.p, preset.envelopes});
@@ -617,7 +617,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   }
   result.candidates = evaluator.Measured() + search.Spent();
   result.cancelled = search.Cancelled();
-  // Chosen within the target's length, reported in full as D is defined.
+  // Chosen by the search's distance, reported as D is defined.
   evaluator.SetTarget(spectra);
   result.distance = evaluator.Measure({{result.p, result.envelopes}}, false).front();
   return result;

@@ -99,6 +99,26 @@ TEST(SpectralDistance, OneMeterGivesTheSameDistanceForEveryCandidateInAnyOrder) 
   EXPECT_EQ(SpectralDistance(target, a), da);
 }
 
+TEST(SpectralDistance, TheSearchsDistanceCountsSoundPastTheTargetButNotSilence) {
+  const std::vector<float> target = DecayingSine(8000, 300, 0.0005);
+  const std::vector<float> candidate = Noise(6000, 0.1f, 7);
+  DistanceMeter meter;
+  const Spectra spectra = meter.Analyse(target.data(), target.size());
+  const double shorter = meter.Distance(spectra, candidate.data(), candidate.size());
+  EXPECT_EQ(meter.SearchDistance(spectra, candidate.data(), candidate.size()), shorter);
+
+  std::vector<float> silentTail = candidate;
+  silentTail.resize(40000, 0.0f);
+  // D itself falls with every frame of silence added; the search's distance does not.
+  EXPECT_LT(meter.Distance(spectra, silentTail.data(), silentTail.size()), 0.5 * shorter);
+  EXPECT_NEAR(meter.SearchDistance(spectra, silentTail.data(), silentTail.size()), shorter, 1e-6 * shorter);
+
+  std::vector<float> loudTail = candidate;
+  const std::vector<float> more = Noise(10000, 0.1f, 8);
+  loudTail.insert(loudTail.end(), more.begin(), more.end());
+  EXPECT_GT(meter.SearchDistance(spectra, loudTail.data(), loudTail.size()), shorter);
+}
+
 TEST(FastLog10, IsWithinAFloatStepOverTheRangeOfSpectra) {
   double worst = 0;
   for (double x = 1e-5; x < 1e5; x *= 1.0007) {
