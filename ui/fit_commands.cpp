@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "fit/audio_input.h"
-#include "ui/envelope_editor.h"
 #include "ui/mainform.h"
 #include "ui/pop_menu.h"
 
@@ -140,13 +139,8 @@ void FitCommands::FitToFile(const std::string& path) {
 }
 
 void LoadFitResult(MainForm& form, const FitResult& result) {
-  Program& program = form.program();
-  program.sound = result.p;
-  // The clipboard is the user's, not part of the sound.
-  program.envelopes.EnvelopePoints = result.envelopes.EnvelopePoints;
-  form.ShowSound();
-  form.MarkChanged(kSectionWhole);
-  form.editor().DrawAllEnvelopes();
+  // One step that Ctrl+Z takes back; the fitted sound has no file yet, so the caption names none.
+  form.ApplySoundEdit(result.p, result.envelopes, std::string(kAppTitle));
   form.butPlay->click();
 }
 

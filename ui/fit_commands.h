@@ -73,8 +73,8 @@ class FitCommands : public QObject {
   bool running_ = false;
 };
 
-// Puts a fit's sound into the editor as one edit (every control and envelope, then the sound marked
-// changed, as a load does) and plays it.
+// Puts a fit's sound into the editor as one edit that undo takes back (every control and envelope,
+// then the sound marked changed, as a load does) and plays it.
 void LoadFitResult(MainForm& form, const FitResult& result);
 
 }  // namespace boomforge

@@ -129,6 +129,8 @@ TEST_F(FitCommandsTest, FitToSampleSitsInTheSoundListMenuAndLoadsAndPlaysTheResu
   EXPECT_LT(at, actions.indexOf(form_->popMenu->mnuMainCancelx));
   EXPECT_EQ(commands_->mnuFit->text().toStdString(), "Fit to Sample...");
 
+  const SoundParameters before = program_.sound;
+  const auto envelopesBefore = program_.envelopes.EnvelopePoints;
   commands_->seconds = 0.3;
   commands_->askAudioFile = [this] { return QString::fromStdString(target_.string()); };
   std::vector<std::string> progress;
@@ -160,6 +162,13 @@ TEST_F(FitCommandsTest, FitToSampleSitsInTheSoundListMenuAndLoadsAndPlaysTheResu
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().rfind("Best distance so far: 0.", 0), 0u) << progress.back();
   EXPECT_TRUE(messages_.empty());
+
+  // The fit was one edit: Ctrl+Z brings back the sound before it.
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : form_.get();
+  QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+  QApplication::sendEvent(focus, &undo);
+  EXPECT_EQ(program_.sound, before);
+  EXPECT_EQ(program_.envelopes.EnvelopePoints, envelopesBefore);
 }
 
 TEST_F(FitCommandsTest, ADroppedFileIsFittedAndCancelKeepsTheBestSoundFound) {
