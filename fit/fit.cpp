@@ -232,12 +232,12 @@ std::vector<StartSound> AnalysisStarts(const Shape& shape) {
   const auto with = [&](const std::string& name, std::initializer_list<int> sections) {
     StartSound s{name, blank.p, blank.envelopes};
     for (int section : sections) s.p.chkOn[static_cast<size_t>(section)] = 1;
-    s.p.txtTF1 = FrequencyText(shape.f1);
-    s.p.txtTF2 = FrequencyText(shape.f2);
+    s.p.txtTF1 = FrequencyBoxText(shape.f1);
+    s.p.txtTF2 = FrequencyBoxText(shape.f2);
     s.p.sliTDroop = shape.droop;
     s.p.sliNSlope = SlopeForCentroid(shape.centroid);
-    s.p.txtNF = FrequencyText(shape.bands[0]);
-    s.p.txtNF2 = FrequencyText(shape.bands[1]);
+    s.p.txtNF = FrequencyBoxText(shape.bands[0]);
+    s.p.txtNF2 = FrequencyBoxText(shape.bands[1]);
     s.p.sliNdF = s.p.sliNdF2 = 30;
     const bool alone = sections.size() == 1;
     // Gains are levels squared: levels in the square root of the amplitude shares.
@@ -277,16 +277,16 @@ std::vector<StartSound> AnalysisStarts(const Shape& shape) {
     StartSound s = with("metal", {kSectionOvertones, kSectionNoise});
     s.p.comOMethod = 2;
     s.p.comOW1 = s.p.comOW2 = 4;
-    s.p.txtOF1 = FrequencyText(std::max(shape.bands[0], 300.0));
-    s.p.txtOF2 = FrequencyText(std::max(shape.bands[0], 300.0) * 1.48);
+    s.p.txtOF1 = FrequencyBoxText(std::max(shape.bands[0], 300.0));
+    s.p.txtOF2 = FrequencyBoxText(std::max(shape.bands[0], 300.0) * 1.48);
     starts.push_back(s);
   }
   {
     StartSound s = with("tone with FM overtones", {kSectionTone, kSectionOvertones, kSectionNoise});
     s.p.comOMethod = 1;
     s.p.chkOTrack1 = s.p.chkOTrack2 = 1;
-    s.p.txtOF1 = FrequencyText(shape.f1);
-    s.p.txtOF2 = FrequencyText(shape.f1 * 1.5);
+    s.p.txtOF1 = FrequencyBoxText(shape.f1);
+    s.p.txtOF2 = FrequencyBoxText(shape.f1 * 1.5);
     s.p.sliOParam = 30;
     SetRow(s.envelopes, kEnvOvertoneA, shape.tone);
     SetRow(s.envelopes, kEnvOvertoneB, shape.tone);

@@ -44,7 +44,7 @@ std::optional<double> BoxHz(std::string box) { return UntunedFrequency(box); }
 
 }  // namespace
 
-std::string FrequencyText(double hz) {
+std::string FrequencyBoxText(double hz) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", hz);
   return text;
@@ -54,7 +54,7 @@ void NormaliseSound(SoundParameters& p, EnvelopeTable& envelopes) {
   const double tuning = TuningFactor(p.MasterTune).value_or(1.0);
   for (const char* name : {"txtTF1", "txtTF2", "txtOF1", "txtOF2", "txtNF", "txtNF2"}) {
     std::string& box = FindControl(name)->textField(p);
-    if (const std::optional<double> hz = BoxHz(box)) box = FrequencyText(*hz * tuning);
+    if (const std::optional<double> hz = BoxHz(box)) box = FrequencyBoxText(*hz * tuning);
   }
   const double stretch = std::clamp(LeadingNumber(p.MasterLength), 10.0, 1000.0) / 100.0;
   for (int e = 1; e <= kEnvelopeCount; ++e) {
@@ -188,7 +188,7 @@ void SoundEncoding::Decode(const std::vector<double>& x, SoundParameters& p, Env
                                             v.control->maximum);
         break;
       case SoundVariable::Kind::Frequency:
-        v.control->textField(p) = FrequencyText(std::exp(value));
+        v.control->textField(p) = FrequencyBoxText(std::exp(value));
         break;
       case SoundVariable::Kind::Phase:
         v.control->textField(p) = std::to_string(std::lround(value));

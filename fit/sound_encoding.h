@@ -56,6 +56,6 @@ SoundEncoding EncodeSound(const SoundParameters& p, const EnvelopeTable& envelop
 double EnvelopeTimeLimit(size_t length);
 
 // A frequency box's text for f Hz.
-std::string FrequencyText(double hz);
+std::string FrequencyBoxText(double hz);
 
 }  // namespace boomforge

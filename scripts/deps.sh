@@ -5,10 +5,6 @@
 # -dev packages below, or with a distribution's own package).
 BOOMFORGE_RUNTIME_PACKAGES=(
   fonts-liberation2
-  libfftw3-dev
-  libnlopt-cxx-dev
-  libsndfile1-dev
-  libsamplerate0-dev
 )
 
 BOOMFORGE_BUILD_PACKAGES=(
@@ -21,6 +17,9 @@ BOOMFORGE_BUILD_PACKAGES=(
   libsdl2-dev
   libfftw3-dev
   zlib1g-dev
+  libnlopt-cxx-dev
+  libsndfile1-dev
+  libsamplerate0-dev
 )
 
 # Tests, benchmarks, the sanitizer build, the fuzzer and the metadata checks.
