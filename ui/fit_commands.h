@@ -49,7 +49,8 @@ class FitForm : public QDialog {
   std::thread worker_;
 };
 
-// "Fit to Sample..." in the sound list's menu and audio files dropped on the main window.
+// "Fit to Sample..." in the sound list's menu (after Export Kit...) and audio files dropped on the main
+// window.
 class FitCommands : public QObject {
   Q_OBJECT
  public:

@@ -125,7 +125,7 @@ TEST_F(FitCommandsTest, FitToSampleSitsInTheSoundListMenuAndLoadsAndPlaysTheResu
   QMenu& menu = *form_->popMenu->mnuMain;
   const QList<QAction*> actions = menu.actions();
   const qsizetype at = actions.indexOf(commands_->mnuFit);
-  ASSERT_GT(at, actions.indexOf(form_->popMenu->mnuDeleteWAVs));
+  ASSERT_EQ(at, actions.indexOf(form_->popMenu->mnuExportKit) + 1);
   EXPECT_LT(at, actions.indexOf(form_->popMenu->mnuMainCancelx));
   EXPECT_EQ(commands_->mnuFit->text().toStdString(), "Fit to Sample...");
 
