@@ -13,6 +13,7 @@
 #include "model/sound_file.h"
 #include "model/sound_parameters.h"
 #include "synth/render.h"
+#include "varied_kit.h"
 
 namespace {
 
@@ -79,27 +80,7 @@ BENCHMARK(BM_EverySectionTwoSeconds)->Unit(benchmark::kMillisecond);
 // 32 varied sounds, rendered by the generation plan; wall time per kit.
 void BM_KitOf32Sounds(benchmark::State& bench) {
   const fs::path kit = ScratchDir("kit");
-  for (int i = 0; i < 32; ++i) {
-    SoundParameters p;
-    EnvelopeTable e;
-    SetStartupEnvelopes(e);
-    p.chkOn = {1, i % 2, i % 3 == 0, i % 4 == 1, i % 5 == 2, i % 6 == 3};
-    p.sliTDroop = (i * 7) % 60;
-    p.sliNSlope = (i * 13) % 200 - 100;
-    p.comOMethod = i % 3;
-    p.comOW1 = i % 5;
-    p.comOW2 = (i + 2) % 5;
-    p.MasterFilter = i % 4 == 0;
-    p.chkOFilter = i % 4 == 2;
-    p.chkHPF = i % 8 == 0;
-    p.comDB = i % 8;
-    p.comDF = (i / 2) % 8;
-    p.MasterLength = std::to_string(60 + 10 * (i % 10));
-    const std::string end = std::to_string(4000 + 1500 * (i % 12));
-    for (int k = 1; k <= 6; ++k) ParseEnvelope(e, k, "0,100 2000,40 " + end + ",0");
-    ParseEnvelope(e, 7, "0,100 3000,30 " + end + ",80");
-    SaveSoundFile((kit / ("Sound" + std::to_string(i) + ".bf")).string(), p, e);
-  }
+  for (int i = 0; i < 32; ++i) WriteVariedSound(kit / ("Sound" + std::to_string(i) + ".bf"), i);
   for (auto _ : bench) {
     SoundParameters p;
     EnvelopeTable e;

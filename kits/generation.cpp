@@ -86,7 +86,9 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   }
   RemoveStaleTemporaryFiles(kitDir.string());
 
-  const std::vector<KitEntry> entries = ListKitEntries(kitDir);
+  KitListing listing = ListKit(kitDir);
+  const std::vector<KitEntry>& entries = listing.entries;
+  KitWavIndex& wavs = listing.wavs;
   const std::vector<KitWavJob> jobs = PlanKitWavs(entries);
   const int n = static_cast<int>(jobs.size());
   summary.soundEntries = n;
@@ -106,7 +108,7 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
       if (hooks.entryStarted) hooks.entryStarted(k + 1, n, wavName);
 
       // Looked up now, not when listed: an earlier entry may have written it.
-      const std::string existing = FindWavFile(kitDir, entry.name);
+      const std::string existing = wavs.Find(entry.name);
       const fs::path soundPath = kitDir / entry.soundFile;
       if (job.takenBy != nullptr) {
         ++summary.failed;
@@ -135,6 +137,12 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
               fs::remove(wavPath, ec);
             }
             if (hooks.renderFailed) hooks.renderFailed(wavPath, result);
+          }
+          std::error_code ec;
+          if (fs::is_regular_file(fs::status(wavPath, ec))) {
+            wavs.Add(wavPath.filename().string());
+          } else {
+            wavs.Remove(wavPath.filename().string());
           }
           pump();
         }

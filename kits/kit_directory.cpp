@@ -161,37 +161,56 @@ std::optional<fs::path> ResolveKit(const fs::path& programDir, const std::string
   return std::nullopt;
 }
 
-std::vector<KitEntry> ListKitEntries(const fs::path& kitDir) {
+void KitWavIndex::Add(const std::string& fileName) {
+  const std::optional<std::string> stem = StemWithExtension(fileName, kWavExtension);
+  if (!stem) return;
+  std::vector<std::string>& names = byLowerStem_[Lower(*stem)];
+  const auto at = std::lower_bound(names.begin(), names.end(), fileName);
+  if (at == names.end() || *at != fileName) names.insert(at, fileName);
+}
+
+void KitWavIndex::Remove(const std::string& fileName) {
+  const std::optional<std::string> stem = StemWithExtension(fileName, kWavExtension);
+  if (!stem) return;
+  const auto found = byLowerStem_.find(Lower(*stem));
+  if (found == byLowerStem_.end()) return;
+  std::vector<std::string>& names = found->second;
+  names.erase(std::remove(names.begin(), names.end(), fileName), names.end());
+  if (names.empty()) byLowerStem_.erase(found);
+}
+
+std::string KitWavIndex::Find(const std::string& name) const {
+  const auto found = byLowerStem_.find(Lower(name));
+  if (found == byLowerStem_.end()) return {};
+  for (const std::string& fileName : found->second) {
+    if (fileName.compare(0, name.size(), name) == 0) return fileName;
+  }
+  return found->second.front();
+}
+
+KitListing ListKit(const fs::path& kitDir) {
   const std::vector<DirectoryItem> items = ListDirectory(kitDir);
   const std::vector<NamedFile> wavs = FilesWithExtension(items, kWavExtension);
-  std::vector<KitEntry> entries;
+  KitListing listing;
+  for (const NamedFile& wav : wavs) listing.wavs.Add(wav.fileName);
+  std::vector<KitEntry>& entries = listing.entries;
 
+  std::set<std::string> soundNames;  // lower case
   for (const NamedFile& sound : FilesWithExtension(items, kSoundExtension)) {
     KitEntry entry;
     entry.name = CapitaliseName(sound.stem);
     entry.display = entry.name;
     entry.soundFile = sound.fileName;
-    for (const NamedFile& wav : wavs) {
-      if (wav.stem == sound.stem) {
-        entry.wavFile = wav.fileName;
-        break;
-      }
-      if (entry.wavFile.empty() && CapitaliseName(wav.stem) == entry.name) {
-        entry.wavFile = wav.fileName;
-      }
-    }
+    entry.wavFile = listing.wavs.Find(sound.stem);
+    soundNames.insert(Lower(sound.stem));
     entries.push_back(std::move(entry));
   }
 
-  const size_t soundCount = entries.size();
   for (const NamedFile& wav : wavs) {
-    const std::string name = CapitaliseName(wav.stem);
-    const bool hasSound = std::any_of(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(soundCount),
-                                      [&](const KitEntry& e) { return e.display == name; });
-    if (hasSound) continue;
+    if (soundNames.count(Lower(wav.stem)) != 0) continue;
     KitEntry entry;
-    entry.name = name;
-    entry.display = name + " ";
+    entry.name = CapitaliseName(wav.stem);
+    entry.display = entry.name + " ";
     entry.wavOnly = true;
     entry.wavFile = wav.fileName;
     entries.push_back(std::move(entry));
@@ -202,8 +221,10 @@ std::vector<KitEntry> ListKitEntries(const fs::path& kitDir) {
     if (a.soundFile != b.soundFile) return a.soundFile < b.soundFile;
     return a.wavFile < b.wavFile;
   });
-  return entries;
+  return listing;
 }
+
+std::vector<KitEntry> ListKitEntries(const fs::path& kitDir) { return std::move(ListKit(kitDir).entries); }
 
 std::optional<KitEntry> FindKitEntry(const fs::path& kitDir, const std::string& display) {
   for (KitEntry& entry : ListKitEntries(kitDir)) {
@@ -213,8 +234,7 @@ std::optional<KitEntry> FindKitEntry(const fs::path& kitDir, const std::string& 
 }
 
 std::string FindWavFile(const fs::path& kitDir, const std::string& name) {
-  const std::vector<std::string> wavs = WavFilesNamed(kitDir, name);
-  return wavs.empty() ? std::string() : wavs.front();
+  return ListKit(kitDir).wavs.Find(name);
 }
 
 std::string KitWavSize(const fs::path& kitDir) {

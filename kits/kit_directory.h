@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,26 @@ std::optional<std::filesystem::path> ResolveKit(const std::filesystem::path& pro
 
 // The entries of a kit in list order (sorted as the window's list sorts).
 std::vector<KitEntry> ListKitEntries(const std::filesystem::path& kitDir);
+
+// The WAV files of a kit from one listing, found by sound name as FindWavFile
+// finds them; a run that writes or removes WAVs tells it so.
+class KitWavIndex {
+ public:
+  void Add(const std::string& fileName);
+  void Remove(const std::string& fileName);
+  // An exact match of the stem first, else the first in byte order; "" when there is none.
+  std::string Find(const std::string& name) const;
+
+ private:
+  std::map<std::string, std::vector<std::string>> byLowerStem_;  // each sorted by byte order
+};
+
+// The entries and the WAVs of a kit from one listing of its directory.
+struct KitListing {
+  std::vector<KitEntry> entries;
+  KitWavIndex wavs;
+};
+KitListing ListKit(const std::filesystem::path& kitDir);
 
 // The entry of the kit whose display text is exactly display, as listed now.
 std::optional<KitEntry> FindKitEntry(const std::filesystem::path& kitDir, const std::string& display);

@@ -121,6 +121,24 @@ TEST_F(KitDirectoryTest, ResolveKitPrefersTheExactSpelling) {
   EXPECT_EQ(ResolveKit(root_, "rock"), root_ / "rock");
 }
 
+TEST(KitWavIndex, FindsTheExactNameFirstThenTheFirstInByteOrderAndFollowsChanges) {
+  KitWavIndex wavs;
+  for (const char* name : {"kick.WAV", "KICK.wav", "Kick.wav", "snare.bf", "Snare.wav"}) wavs.Add(name);
+  EXPECT_EQ(wavs.Find("Kick"), "Kick.wav");
+  EXPECT_EQ(wavs.Find("kick"), "kick.WAV");
+  EXPECT_EQ(wavs.Find("kIcK"), "KICK.wav");
+  EXPECT_EQ(wavs.Find("SNARE"), "Snare.wav");
+  EXPECT_EQ(wavs.Find("hat"), "");
+  wavs.Remove("KICK.wav");
+  EXPECT_EQ(wavs.Find("kIcK"), "Kick.wav");
+  wavs.Remove("Snare.wav");
+  EXPECT_EQ(wavs.Find("Snare"), "");
+  wavs.Add("hat.wav");
+  wavs.Add("hat.wav");
+  wavs.Remove("hat.wav");
+  EXPECT_EQ(wavs.Find("hat"), "");
+}
+
 TEST(KitNames, PlainNames) {
   for (const char* name : {"drums", "Kick 1", "a.b", "..."}) EXPECT_TRUE(IsPlainName(name)) << name;
   for (const char* name : {"", ".", "..", "../x", "a/b", "a\\b", "/"}) {
