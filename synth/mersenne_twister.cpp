@@ -10,7 +10,7 @@ constexpr uint32_t kMatrix = 0x9908b0df;
 constexpr uint32_t kUpper = 0x80000000;
 constexpr uint32_t kLower = 0x7fffffff;
 
-inline uint32_t Twist(uint32_t word, uint32_t nextWord, uint32_t middleWord) {
+inline uint32_t TwistWord(uint32_t word, uint32_t nextWord, uint32_t middleWord) {
   const uint32_t y = (word & kUpper) | (nextWord & kLower);
   return middleWord ^ (y >> 1) ^ ((0 - (y & 1)) & kMatrix);
 }
@@ -25,16 +25,20 @@ MersenneTwister::MersenneTwister(uint32_t seed) {
   }
 }
 
-void MersenneTwister::Refill() {
+void MersenneTwister::Twist() {
   uint32_t* mt = state_.data();
   // In three runs, so that no run reads a word it writes closer than 227 words back.
-  for (size_t i = 0; i < kStateSize - kShift; ++i) mt[i] = Twist(mt[i], mt[i + 1], mt[i + kShift]);
+  for (size_t i = 0; i < kStateSize - kShift; ++i) mt[i] = TwistWord(mt[i], mt[i + 1], mt[i + kShift]);
   for (size_t i = kStateSize - kShift; i < kStateSize - 1; ++i) {
-    mt[i] = Twist(mt[i], mt[i + 1], mt[i + kShift - kStateSize]);
+    mt[i] = TwistWord(mt[i], mt[i + 1], mt[i + kShift - kStateSize]);
   }
-  mt[kStateSize - 1] = Twist(mt[kStateSize - 1], mt[0], mt[kShift - 1]);
+  mt[kStateSize - 1] = TwistWord(mt[kStateSize - 1], mt[0], mt[kShift - 1]);
+}
+
+void MersenneTwister::Refill() {
+  Twist();
   for (size_t i = 0; i < kStateSize; ++i) {
-    uint32_t z = mt[i];
+    uint32_t z = state_[i];
     z ^= z >> 11;
     z ^= (z << 7) & 0x9d2c5680u;
     z ^= (z << 15) & 0xefc60000u;
@@ -53,6 +57,22 @@ void MersenneTwister::DrawUniforms(double* out, size_t size) {
     next_ += count;
     out += count;
     size -= count;
+  }
+}
+
+void MersenneTwister::Discard(uint64_t count) {
+  while (count > 0) {
+    if (next_ == kStateSize) {
+      if (count >= kStateSize) {
+        Twist();  // tempered_ is stale, but next_ makes the next draw refill
+        count -= kStateSize;
+        continue;
+      }
+      Refill();
+    }
+    const size_t step = static_cast<size_t>(std::min<uint64_t>(count, kStateSize - next_));
+    next_ += step;
+    count -= step;
   }
 }
 

@@ -22,8 +22,13 @@ class MersenneTwister {
   // size uniform numbers in [0, 1): each one draw over 2^32.
   void DrawUniforms(double* out, size_t size);
 
+  // Moves on by count draws, as count calls would; whole blocks are twisted
+  // without tempering.
+  void Discard(uint64_t count);
+
  private:
   static constexpr size_t kStateSize = 624;
+  void Twist();
   void Refill();
 
   std::array<uint32_t, kStateSize> state_{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "synth/engine_constants.h"
 
@@ -27,6 +28,20 @@ NoiseParams PrepareNoise(const SoundParameters& p) {
     n.gain = g;
   }
   return n;
+}
+
+int64_t BlocksBeforeSwitchOff(double endTime, int64_t N) {
+  const int64_t blocks = N / static_cast<int64_t>(kBlockLength);
+  if (!(endTime < static_cast<double>(N))) return blocks;
+  // Block b is the last one when (b + 1) * 1200 >= endTime.
+  const int64_t end = static_cast<int64_t>(std::ceil(endTime));
+  const int64_t computed = (end + static_cast<int64_t>(kBlockLength) - 1) / static_cast<int64_t>(kBlockLength);
+  return std::clamp<int64_t>(computed, 1, blocks);
+}
+
+uint64_t NoiseDraws(const NoiseParams& params, double endTime, int64_t N) {
+  if (!params.on) return 0;
+  return static_cast<uint64_t>(BlocksBeforeSwitchOff(endTime, N)) * kBlockLength;
 }
 
 void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& envelope,

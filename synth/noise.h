@@ -24,6 +24,13 @@ struct NoiseState {
 
 NoiseParams PrepareNoise(const SoundParameters& p);
 
+// Blocks of a render of N samples that a section switched off at endTime
+// computes: the first always, then each one that starts before endTime.
+int64_t BlocksBeforeSwitchOff(double endTime, int64_t N);
+
+// Draws of a render of N samples: one per sample of each block the noise computes.
+uint64_t NoiseDraws(const NoiseParams& params, double endTime, int64_t N);
+
 // Stores (does not add) the noise into block, or zeros when the noise is off;
 // switches the noise off once the block reaches the envelope's EndTime.
 void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& envelope,

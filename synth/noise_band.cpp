@@ -6,6 +6,7 @@
 
 #include "synth/block_math.h"
 #include "synth/engine_constants.h"
+#include "synth/noise.h"
 #include "synth/random_draw.h"
 
 namespace boomforge {
@@ -44,6 +45,12 @@ NoiseBandParams PrepareNoiseBand(bool on, int level, double hz, int width, const
     failures.Fail(box + " gives no hold length");
   }
   return band;
+}
+
+uint64_t NoiseBandDraws(const NoiseBandParams& params, double endTime, int64_t N) {
+  if (!params.on || params.hold <= 0) return 0;
+  const int64_t samples = BlocksBeforeSwitchOff(endTime, N) * static_cast<int64_t>(kBlockLength);
+  return static_cast<uint64_t>((samples + params.hold - 1) / params.hold);
 }
 
 void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,

@@ -35,6 +35,10 @@ struct NoiseBandState {
 NoiseBandParams PrepareNoiseBand(bool on, int level, double hz, int width, const std::string& box,
                                  RenderFailures& failures);
 
+// Draws of a render of N samples: one at each multiple of hold in the blocks
+// the band computes.
+uint64_t NoiseBandDraws(const NoiseBandParams& params, double endTime, int64_t N);
+
 // Adds the band into block.
 void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
                      const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,

@@ -143,12 +143,17 @@ void RunHook(Call&& call, RenderFailures& failures) {
   }
 }
 
-RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
-                    const std::string& path, const RenderHooks& hooks) {
+// Every number the block loop draws, from the prepared values alone.
+uint64_t RenderDraws(const Prepared& prep, const RenderFailures& failures, const EngineState& state) {
+  if (failures.Refused()) return 0;
+  return NoiseDraws(prep.noise, state.envelopes[kEnvNoise].EndTime, prep.N) +
+         NoiseBandDraws(prep.band1, state.envelopes[kEnvBand1].EndTime, prep.N) +
+         NoiseBandDraws(prep.band2, state.envelopes[kEnvBand2].EndTime, prep.N);
+}
+
+RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, EngineState& state,
+                            const std::string& path, const RenderHooks& hooks) {
   RenderResult result;
-  RenderFailures failures;
-  Prepared prep;
-  Prepare(p, envelopes, state, prep, failures);
 
   // A render that cannot be prepared leaves the file as it was.
   std::optional<WavWriter> writer;
@@ -182,6 +187,7 @@ RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineSt
   std::vector<int16_t> output(kBlockLength);
   std::vector<double> sweepIncrement(kBlockLength);
   bool writeFailed = false;
+  const MersenneTwister startingRandom = state.random;
 
   for (int64_t start = 0; start < prep.N; start += static_cast<int64_t>(kBlockLength)) {
     float* b = block.data();
@@ -227,6 +233,11 @@ RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineSt
     if (hooks.pumpEvents) RunHook([&] { hooks.pumpEvents(); }, failures);
   }
 
+  if (writeFailed) {
+    // The next render draws as if this one had run to its end, as it does when run beside others.
+    state.random = startingRandom;
+    state.random.Discard(RenderDraws(prep, failures, state));
+  }
   if (writeFailed || !writer->Close()) {
     // Never leave a half-written file behind.
     failures.Fail(writer->error());
@@ -238,7 +249,71 @@ RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineSt
   return result;
 }
 
+RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
+                    const std::string& path, const RenderHooks& hooks) {
+  RenderFailures failures;
+  // On the heap: the envelope sources point into the prepared copy of the table.
+  const auto prep = std::make_unique<Prepared>();
+  Prepare(p, envelopes, state, *prep, failures);
+  return RenderPrepared(*prep, failures, state, path, hooks);
+}
+
+template <typename Call>
+RenderResult Guarded(Call&& call) {
+  try {
+    return call();
+  } catch (const std::exception& e) {
+    RenderResult result;
+    result.message = kCantOpenWorkingFile;
+    result.reason = std::string("the render stopped: ") + e.what();
+    return result;
+  } catch (...) {
+    RenderResult result;
+    result.message = kCantOpenWorkingFile;
+    result.reason = "the render stopped";
+    return result;
+  }
+}
+
 }  // namespace
+
+struct RenderJob::Impl {
+  Prepared prep;
+  RenderFailures failures;
+  EngineState start;  // the state this render starts from
+  bool run = false;
+};
+
+RenderJob::RenderJob() = default;
+RenderJob::RenderJob(RenderJob&&) noexcept = default;
+RenderJob& RenderJob::operator=(RenderJob&&) noexcept = default;
+RenderJob::~RenderJob() = default;
+
+uint64_t RenderJob::draws() const {
+  return impl_ ? RenderDraws(impl_->prep, impl_->failures, impl_->start) : 0;
+}
+
+RenderJob PrepareRender(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state) {
+  RenderJob job;
+  job.impl_ = std::make_unique<RenderJob::Impl>();
+  RenderJob::Impl& impl = *job.impl_;
+  Prepare(p, envelopes, state, impl.prep, impl.failures);
+  impl.start = state;
+  state.random.Discard(job.draws());
+  return job;
+}
+
+RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks) {
+  if (!job.impl_ || job.impl_->run) {
+    RenderResult result;
+    result.message = kCantOpenWorkingFile;
+    result.reason = "the render was not prepared";
+    return result;
+  }
+  job.impl_->run = true;
+  RenderJob::Impl& impl = *job.impl_;
+  return Guarded([&] { return RenderPrepared(impl.prep, impl.failures, impl.start, path, hooks); });
+}
 
 int LoudestSectionGain(const SoundParameters& p) {
   int loudest = 0;
@@ -251,19 +326,7 @@ int LoudestSectionGain(const SoundParameters& p) {
 
 RenderResult RenderSound(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
                          const std::string& path, const RenderHooks& hooks) {
-  try {
-    return Render(p, envelopes, state, path, hooks);
-  } catch (const std::exception& e) {
-    RenderResult result;
-    result.message = kCantOpenWorkingFile;
-    result.reason = std::string("the render stopped: ") + e.what();
-    return result;
-  } catch (...) {
-    RenderResult result;
-    result.message = kCantOpenWorkingFile;
-    result.reason = "the render stopped";
-    return result;
-  }
+  return Guarded([&] { return Render(p, envelopes, state, path, hooks); });
 }
 
 }  // namespace boomforge

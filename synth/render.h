@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "model/envelope.h"
@@ -31,5 +33,33 @@ int LoudestSectionGain(const SoundParameters& p);
 // text fields of p (note names become Hz, Stretch is clamped). Never throws.
 RenderResult RenderSound(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
                          const std::string& path, const RenderHooks& hooks = {});
+
+// A render split in two, so that renders can run side by side and still give
+// the bits of renders one after another. PrepareRender runs in the order of
+// the renders: it rewrites p as RenderSound does, leaves in state what this
+// render hands to the next (the generator moved past every number it draws),
+// and keeps its own copy of the state this render starts from. RunRender then
+// writes the WAV, on any thread, once.
+class RenderJob {
+ public:
+  RenderJob();
+  RenderJob(RenderJob&&) noexcept;
+  RenderJob& operator=(RenderJob&&) noexcept;
+  ~RenderJob();
+
+  // Random numbers the render draws (0 for a render that cannot be prepared).
+  uint64_t draws() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  friend RenderJob PrepareRender(SoundParameters&, const EnvelopeTable&, EngineState&);
+  friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&);
+};
+
+RenderJob PrepareRender(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state);
+
+// Never throws. A job that was run already, or never prepared, fails.
+RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks = {});
 
 }  // namespace boomforge

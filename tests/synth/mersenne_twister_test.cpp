@@ -31,5 +31,21 @@ TEST(MersenneTwister, BlockDrawsContinueTheSameSequenceAcrossRefills) {
   }
 }
 
+TEST(MersenneTwister, DiscardGoesOnAsThatManyDrawsWould) {
+  // Within a block, to its end, across one and many blocks, from any position.
+  for (const uint64_t drawnBefore : {0u, 1u, 623u, 624u, 1000u}) {
+    for (const uint64_t skipped : {0u, 1u, 623u, 624u, 625u, 1248u, 5000u, 100003u}) {
+      MersenneTwister ours;
+      std::mt19937 standard;
+      for (uint64_t i = 0; i < drawnBefore; ++i) ours();
+      standard.discard(drawnBefore + skipped);
+      ours.Discard(skipped);
+      for (int i = 0; i < 1300; ++i) {
+        ASSERT_EQ(ours(), standard()) << drawnBefore << " then " << skipped << ", draw " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace boomforge
