@@ -8,11 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kits/generation.h"
+#include "kits/render_queue.h"
 #include "model/envelope.h"
 #include "model/sound_parameters.h"
+#include "model/sound_file.h"
+#include "synth/mersenne_twister.h"
 #include "synth/render.h"
+#include "tests/kits/varied_kit.h"
 
 namespace {
 
@@ -71,6 +76,82 @@ void BM_Kit1024SoundsAllWavsAbsent(benchmark::State& bench) {
   fs::remove_all(kit);
 }
 BENCHMARK(BM_Kit1024SoundsAllWavsAbsent)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 256 varied sounds written again (force) on the given number of threads.
+void BM_Kit256VariedSounds(benchmark::State& bench) {
+  const int jobs = static_cast<int>(bench.range(0));
+  const fs::path kit = ScratchDir("varied" + std::to_string(jobs));
+  for (int i = 0; i < 256; ++i) WriteVariedSound(kit / ("Sound" + std::to_string(i) + ".bf"), i);
+  double seconds = 0;
+  for (auto _ : bench) {
+    SoundParameters p;
+    EnvelopeTable e;
+    SetStartupEnvelopes(e);
+    EngineState engine;
+    const GenerationSummary s = GenerateKitWavs(kit, p, e, engine, {}, true, jobs);
+    if (s.rendered != 256 || s.failed != 0) bench.SkipWithError("kit did not render");
+  }
+  for (int i = 0; i < 256; ++i) {
+    seconds += static_cast<double>(fs::file_size(kit / ("Sound" + std::to_string(i) + ".wav")) - 44) / 2 / 44100;
+  }
+  bench.counters["realtime"] =
+      benchmark::Counter(seconds * static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
+  fs::remove_all(kit);
+}
+BENCHMARK(BM_Kit256VariedSounds)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(DefaultJobs())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The part of a threaded run that stays in turn: preparing each sound of the
+// 256 and moving the generator past its draws (loads excluded).
+void BM_Kit256PreparesAndSkips(benchmark::State& bench) {
+  const fs::path kit = ScratchDir("prepare");
+  std::vector<SoundParameters> sounds(256);
+  std::vector<EnvelopeTable> tables(256);
+  for (int i = 0; i < 256; ++i) {
+    const fs::path file = kit / ("Sound" + std::to_string(i) + ".bf");
+    WriteVariedSound(file, i);
+    SetStartupEnvelopes(tables[static_cast<size_t>(i)]);
+    ReadSoundFile(file.string(), sounds[static_cast<size_t>(i)], tables[static_cast<size_t>(i)]);
+  }
+  uint64_t draws = 0;
+  for (auto _ : bench) {
+    EngineState engine;
+    for (size_t i = 0; i < 256; ++i) {
+      SoundParameters p = sounds[i];
+      draws += PrepareRender(p, tables[i], engine).draws();
+    }
+  }
+  bench.counters["draws"] = benchmark::Counter(static_cast<double>(draws), benchmark::Counter::kAvgIterations);
+  fs::remove_all(kit);
+}
+BENCHMARK(BM_Kit256PreparesAndSkips)->Unit(benchmark::kMillisecond);
+
+// The other part that stays in turn: loading each sound of the 256 over the one before.
+void BM_Kit256Loads(benchmark::State& bench) {
+  const fs::path kit = ScratchDir("loads");
+  for (int i = 0; i < 256; ++i) WriteVariedSound(kit / ("Sound" + std::to_string(i) + ".bf"), i);
+  for (auto _ : bench) {
+    SoundParameters p;
+    EnvelopeTable e;
+    SetStartupEnvelopes(e);
+    for (int i = 0; i < 256; ++i) ReadSoundFile((kit / ("Sound" + std::to_string(i) + ".bf")).string(), p, e);
+  }
+  fs::remove_all(kit);
+}
+BENCHMARK(BM_Kit256Loads)->Unit(benchmark::kMillisecond);
+
+// The linear skip, per number skipped.
+void BM_GeneratorDiscard(benchmark::State& bench) {
+  MersenneTwister random;
+  for (auto _ : bench) random.Discard(1000000);
+  bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()) * 1000000);
+}
+BENCHMARK(BM_GeneratorDiscard)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

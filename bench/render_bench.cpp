@@ -13,7 +13,7 @@
 #include "model/sound_file.h"
 #include "model/sound_parameters.h"
 #include "synth/render.h"
-#include "varied_kit.h"
+#include "tests/kits/varied_kit.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
 #include "kits/generation.h"
 
+#include <chrono>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "kits/kit_directory.h"
 #include "kits/kit_lock.h"
+#include "kits/render_queue.h"
 #include "model/sound_file.h"
 #include "platform/atomic_file.h"
 
@@ -52,6 +55,9 @@ std::vector<KitWavJob> PlanKitWavs(const std::vector<KitEntry>& entries) {
   return jobs;
 }
 
+// How often the window's events run while renders are in flight.
+constexpr std::chrono::milliseconds kPumpInterval{20};
+
 std::string ReadProblem(SoundFileStatus status, const fs::path& soundPath) {
   if (status == SoundFileStatus::TooLarge) return "too large for a sound file: " + soundPath.string();
   return "cannot read " + soundPath.string();
@@ -61,7 +67,7 @@ std::string ReadProblem(SoundFileStatus status, const fs::path& soundPath) {
 
 GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
                                   EnvelopeTable& envelopes, EngineState& state,
-                                  const GenerationHooks& hooks, bool force) {
+                                  const GenerationHooks& hooks, bool force, int jobs) {
   const auto pump = [&hooks] {
     if (hooks.pumpEvents) hooks.pumpEvents();
   };
@@ -89,10 +95,47 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   KitListing listing = ListKit(kitDir);
   const std::vector<KitEntry>& entries = listing.entries;
   KitWavIndex& wavs = listing.wavs;
-  const std::vector<KitWavJob> jobs = PlanKitWavs(entries);
-  const int n = static_cast<int>(jobs.size());
+  const std::vector<KitWavJob> plan = PlanKitWavs(entries);
+  const int n = static_cast<int>(plan.size());
   summary.soundEntries = n;
   if (n == 0) return summary;
+
+  // One render in the calling thread at a time, or prepared in turn here and
+  // written by the queue's threads; either way the same bytes.
+  std::optional<RenderQueue> queue;
+  if (jobs > 1) queue.emplace(jobs);
+  const size_t mostInFlight = 2 * static_cast<size_t>(jobs);
+  struct Pending {
+    fs::path wavPath;
+    bool existed = false;
+  };
+  std::vector<Pending> pending(jobs > 1 ? plan.size() : 0);
+
+  int done = 0;
+  const auto finish = [&](const Pending& render, const RenderResult& result) {
+    if (!result.ok) {
+      ++summary.failed;
+      std::error_code ec;
+      if (!render.existed && fs::is_regular_file(fs::symlink_status(render.wavPath, ec))) {
+        // A render that failed on the way must not pass for this sound's WAV in a later run.
+        fs::remove(render.wavPath, ec);
+      }
+      if (hooks.renderFailed) hooks.renderFailed(render.wavPath, result);
+    }
+    std::error_code ec;
+    if (fs::is_regular_file(fs::status(render.wavPath, ec))) {
+      wavs.Add(render.wavPath.filename().string());
+    } else {
+      wavs.Remove(render.wavPath.filename().string());
+    }
+    if (hooks.entryDone) hooks.entryDone(++done, n);
+  };
+  const auto collect = [&](std::chrono::milliseconds timeout) {
+    if (std::optional<RenderQueue::Finished> finished = queue->Collect(timeout)) {
+      finish(pending[finished->tag], finished->result);
+    }
+    pump();
+  };
 
   int k = 0;
   size_t nextJob = 0;
@@ -101,57 +144,56 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
       summary.cancelled = true;
       break;
     }
-    if (!listed.wavOnly) {
-      const KitWavJob& job = jobs[nextJob++];
-      const KitEntry& entry = *job.entry;
-      const std::string wavName = entry.name + ".wav";
-      if (hooks.entryStarted) hooks.entryStarted(k + 1, n, wavName);
+    if (listed.wavOnly) {
+      pump();
+      continue;
+    }
+    const size_t jobIndex = nextJob++;
+    const KitWavJob& job = plan[jobIndex];
+    const KitEntry& entry = *job.entry;
+    const std::string wavName = entry.name + ".wav";
+    ++k;
+    if (hooks.entryStarted) hooks.entryStarted(k, n, wavName);
 
-      // Looked up now, not when listed: an earlier entry may have written it.
-      const std::string existing = wavs.Find(entry.name);
-      const fs::path soundPath = kitDir / entry.soundFile;
-      if (job.takenBy != nullptr) {
+    // Looked up now, not when listed: an earlier entry may have written it.
+    const std::string existing = wavs.Find(entry.name);
+    const fs::path soundPath = kitDir / entry.soundFile;
+    bool rendering = false;
+    if (job.takenBy != nullptr) {
+      ++summary.failed;
+      problem(entry.soundFile + ": its WAV name is taken by " + job.takenBy->soundFile);
+    } else if (existing.empty() || force) {
+      // A new WAV takes the sound file's own spelling: kick1.bf gives kick1.wav.
+      const std::string newWav = fs::path(entry.soundFile).stem().string() + ".wav";
+      const Pending render{kitDir / (existing.empty() ? newWav : existing), !existing.empty()};
+      const SoundFileStatus read = ReadSoundFile(soundPath.string(), p, envelopes);
+      if (read == SoundFileStatus::NotASoundFile) {
+        // Rendering the sound still shown would file it under the wrong name.
         ++summary.failed;
-        problem(entry.soundFile + ": its WAV name is taken by " + job.takenBy->soundFile);
-      } else if (existing.empty() || force) {
-        // A new WAV takes the sound file's own spelling: kick1.bf gives kick1.wav.
-        const std::string newWav = fs::path(entry.soundFile).stem().string() + ".wav";
-        const fs::path wavPath = kitDir / (existing.empty() ? newWav : existing);
-        const SoundFileStatus read = ReadSoundFile(soundPath.string(), p, envelopes);
-        if (read == SoundFileStatus::NotASoundFile) {
-          // Rendering the sound still shown would file it under the wrong name.
-          ++summary.failed;
-          if (hooks.refused) hooks.refused(soundPath);
-        } else if (read != SoundFileStatus::Loaded) {
-          ++summary.failed;
-          problem(ReadProblem(read, soundPath));
+        if (hooks.refused) hooks.refused(soundPath);
+      } else if (read != SoundFileStatus::Loaded) {
+        ++summary.failed;
+        problem(ReadProblem(read, soundPath));
+      } else {
+        pump();
+        ++summary.rendered;
+        rendering = true;
+        if (!queue) {
+          finish(render, RenderSound(p, envelopes, state, render.wavPath.string(), hooks.render));
         } else {
-          pump();
-          ++summary.rendered;
-          const RenderResult result = RenderSound(p, envelopes, state, wavPath.string(), hooks.render);
-          if (!result.ok) {
-            ++summary.failed;
-            std::error_code ec;
-            if (existing.empty() && fs::is_regular_file(fs::symlink_status(wavPath, ec))) {
-              // A render that failed on the way must not pass for this sound's WAV in a later run.
-              fs::remove(wavPath, ec);
-            }
-            if (hooks.renderFailed) hooks.renderFailed(wavPath, result);
-          }
-          std::error_code ec;
-          if (fs::is_regular_file(fs::status(wavPath, ec))) {
-            wavs.Add(wavPath.filename().string());
-          } else {
-            wavs.Remove(wavPath.filename().string());
-          }
-          pump();
+          pending[jobIndex] = render;
+          // Taken now, so that no later entry of this run finds the name free.
+          wavs.Add(render.wavPath.filename().string());
+          queue->Submit(jobIndex, PrepareRender(p, envelopes, state), render.wavPath.string());
+          while (queue->InFlight() >= mostInFlight) collect(kPumpInterval);
         }
       }
-      ++k;
-      if (hooks.entryDone) hooks.entryDone(k, n);
     }
+    if (!rendering && hooks.entryDone) hooks.entryDone(++done, n);
     pump();
   }
+  // Cancel stops after the renders in flight; each is written whole.
+  while (queue && queue->InFlight() > 0) collect(kPumpInterval);
 
   // The renders set the flag, but the temporary WAV does not hold the sound now shown.
   if (summary.rendered > 0) state.WavUpToDate = false;

@@ -15,7 +15,8 @@ struct GenerationHooks {
   std::function<bool()> cancelRequested;  // tested before each entry
   // Before entry k (1-based) of n sound entries; wavName is "Name.wav".
   std::function<void(int k, int n, const std::string& wavName)> entryStarted;
-  std::function<void(int k, int n)> entryDone;
+  // After done of n sound entries are done (renders may finish out of order).
+  std::function<void(int done, int n)> entryDone;
   // A sound file that is not a sound file of this program: skipped, nothing written.
   std::function<void(const std::filesystem::path& soundFile)> refused;
   // Any other sound skipped, or the run stopped, with the reason as one line:
@@ -48,8 +49,11 @@ inline constexpr const char* kKitBusyMessage = "Another program is writing this 
 // temporary files that killed runs left in the kit. Of two sounds whose WAV
 // names differ only in case, the one whose name the WAV on disk has (else the
 // first) owns the WAV; the other is skipped and counts as failed.
+// With jobs above 1 the sounds are still loaded and prepared in list order,
+// but written by that many threads, to the same bytes; their renders get no
+// hooks.render, and Cancel lets the renders in flight finish.
 GenerationSummary GenerateKitWavs(const std::filesystem::path& kitDir, SoundParameters& p,
                                   EnvelopeTable& envelopes, EngineState& state,
-                                  const GenerationHooks& hooks, bool force = false);
+                                  const GenerationHooks& hooks, bool force = false, int jobs = 1);
 
 }  // namespace boomforge

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "kits/generation.h"
+#include "kits/render_queue.h"
 #include "kits/save_protocol.h"
 #include "model/envelope.h"
 #include "model/sound_file.h"
@@ -881,7 +882,8 @@ void MainForm::RunGeneration(GenForm& form, const fs::path& kitDir) {
   hooks.render.pumpEvents = [] { QApplication::processEvents(); };
 
   const GenerationSummary summary =
-      GenerateKitWavs(kitDir, program_.sound, program_.envelopes, program_.engine, hooks);
+      GenerateKitWavs(kitDir, program_.sound, program_.envelopes, program_.engine, hooks, false,
+                      DefaultJobs());
   if (summary.soundEntries > 0) setWindowTitle("All WAVs generated!");
   if (failed || summary.failed > 0) ShowWarning();  // a later sound's display hid it
   // The sound left in the editor is one step, named as its load would name it.

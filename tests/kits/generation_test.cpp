@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kits/kit_directory.h"
+#include "tests/kits/varied_kit.h"
 #include "tests/test_files.h"
 
 namespace boomforge {
@@ -37,8 +38,8 @@ class GenerationTest : public ::testing::Test {
     const std::string bytes = testing::ReadFile(kit_ / file);
     return bytes.size() > 44 && bytes.compare(0, 4, "RIFF") == 0;
   }
-  GenerationSummary Run(const GenerationHooks& hooks = {}, bool force = false) {
-    return GenerateKitWavs(kit_, p_, envelopes_, state_, hooks, force);
+  GenerationSummary Run(const GenerationHooks& hooks = {}, bool force = false, int jobs = 1) {
+    return GenerateKitWavs(kit_, p_, envelopes_, state_, hooks, force, jobs);
   }
 
   testing::TempDir temp_{"boomforge-gen-"};
@@ -48,8 +49,12 @@ class GenerationTest : public ::testing::Test {
   EngineState state_;
 };
 
-TEST_F(GenerationTest, CancelDuringTheThirdSoundFinishesItAndALaterRunRendersTheRest) {
+class GenerationJobsTest : public GenerationTest, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(OneAndFourThreads, GenerationJobsTest, ::testing::Values(1, 4));
+
+TEST_P(GenerationJobsTest, CancelDuringTheThirdSoundFinishesItAndALaterRunRendersTheRest) {
   for (const char* name : {"a", "b", "c", "d", "e"}) AddSound(std::string(name) + ".bf", name);
+  const int jobs = GetParam();
 
   bool cancel = false;
   std::vector<std::string> started;
@@ -62,7 +67,7 @@ TEST_F(GenerationTest, CancelDuringTheThirdSoundFinishesItAndALaterRunRendersThe
   };
   hooks.entryDone = [&](int k, int n) { done.emplace_back(k, n); };
 
-  const GenerationSummary first = Run(hooks);
+  const GenerationSummary first = Run(hooks, false, jobs);
   EXPECT_TRUE(first.cancelled);
   EXPECT_EQ(first.soundEntries, 5);
   EXPECT_EQ(first.rendered, 3);
@@ -82,7 +87,7 @@ TEST_F(GenerationTest, CancelDuringTheThirdSoundFinishesItAndALaterRunRendersThe
   hooks.entryStarted = [&](int k, int n, const std::string& wav) {
     started.push_back(std::to_string(k) + "/" + std::to_string(n) + " " + wav);
   };
-  const GenerationSummary second = Run(hooks);
+  const GenerationSummary second = Run(hooks, false, jobs);
   EXPECT_FALSE(second.cancelled);
   EXPECT_EQ(second.rendered, 2);
   EXPECT_EQ(started.size(), 5u);  // every sound entry is shown, rendered or not
@@ -164,7 +169,7 @@ TEST_F(GenerationTest, WavUpToDateIsClearedAfterARunThatRendered) {
   EXPECT_FALSE(state_.WavUpToDate);
 }
 
-TEST_F(GenerationTest, AFailedRenderIsReportedAndTheRunGoesOn) {
+TEST_P(GenerationJobsTest, AFailedRenderIsReportedAndTheRunGoesOn) {
   AddSound("a.bf", "a");
   AddSound("b.bf", "b");
   fs::create_directory(kit_ / "a.wav");  // in the way of the render
@@ -175,11 +180,53 @@ TEST_F(GenerationTest, AFailedRenderIsReportedAndTheRunGoesOn) {
     EXPECT_FALSE(result.ok);
   };
 
-  const GenerationSummary summary = Run(hooks);
+  const GenerationSummary summary = Run(hooks, false, GetParam());
   EXPECT_EQ(failedWavs, (std::vector<fs::path>{kit_ / "a.wav"}));
   EXPECT_EQ(summary.failed, 1);
   EXPECT_TRUE(fs::is_directory(kit_ / "a.wav"));
   EXPECT_TRUE(IsWav("b.wav"));
+}
+
+// Noise and bands draw from the one generator of the run, so every sound's
+// bytes depend on all the sounds before it.
+TEST_F(GenerationTest, AKitOf64VariedSoundsGivesTheSameBytesOnOneTwoAndEightThreads) {
+  constexpr int kSounds = 64;
+  for (int i = 0; i < kSounds; ++i) WriteVariedSound(kit_ / ("Sound" + std::to_string(i) + ".bf"), i);
+  std::vector<std::string> oneThread;
+  SoundParameters lastSound;
+  EngineState after;
+  for (const int jobs : {1, 2, 8}) {
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    p_ = SoundParameters();
+    SetStartupEnvelopes(envelopes_);
+    state_ = EngineState();
+    std::vector<int> done;
+    GenerationHooks hooks;
+    hooks.entryDone = [&](int k, int) { done.push_back(k); };
+    const GenerationSummary summary = Run(hooks, true, jobs);
+    EXPECT_EQ(summary.rendered, kSounds);
+    EXPECT_EQ(summary.failed, 0);
+    ASSERT_EQ(done.size(), static_cast<size_t>(kSounds));
+    for (int k = 0; k < kSounds; ++k) EXPECT_EQ(done[static_cast<size_t>(k)], k + 1);
+
+    std::vector<std::string> wavs;
+    for (int i = 0; i < kSounds; ++i) wavs.push_back(testing::ReadFile(kit_ / ("Sound" + std::to_string(i) + ".wav")));
+    if (jobs == 1) {
+      oneThread = wavs;
+      lastSound = p_;
+      after = state_;
+      continue;
+    }
+    for (int i = 0; i < kSounds; ++i) {
+      ASSERT_GT(wavs[static_cast<size_t>(i)].size(), 44u) << i;
+      EXPECT_TRUE(wavs[static_cast<size_t>(i)] == oneThread[static_cast<size_t>(i)]) << "Sound" << i;
+    }
+    EXPECT_EQ(p_, lastSound);
+    EXPECT_EQ(state_.StretchFactor, after.StretchFactor);
+    EXPECT_FALSE(state_.WavUpToDate);
+    EngineState expected = after;
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(state_.random(), expected.random()) << i;
+  }
 }
 
 }  // namespace

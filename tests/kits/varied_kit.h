@@ -10,8 +10,8 @@
 
 namespace boomforge {
 
-// Sound i of a kit of varied sounds: sections, slopes, waves, filters,
-// distortion and lengths (about 0.1 to 0.6 s) change from one to the next.
+// Sound i of a kit of varied sounds: sections, slopes, waves, band widths,
+// filters, distortion and lengths (about 0.1 to 0.6 s) change from one to the next.
 inline void WriteVariedSound(const std::filesystem::path& file, int i) {
   SoundParameters p;
   EnvelopeTable e;
@@ -19,6 +19,10 @@ inline void WriteVariedSound(const std::filesystem::path& file, int i) {
   p.chkOn = {1, i % 2, i % 3 == 0, i % 4 == 1, i % 5 == 2, i % 6 == 3};
   p.sliTDroop = (i * 7) % 60;
   p.sliNSlope = (i * 13) % 200 - 100;
+  p.txtNF = std::to_string(150 + 700 * (i % 7));
+  p.sliNdF = (i * 11) % 100;
+  p.txtNF2 = std::to_string(3000 + 900 * (i % 5));
+  p.sliNdF2 = (i * 29) % 100;
   p.comOMethod = i % 3;
   p.comOW1 = i % 5;
   p.comOW2 = (i + 2) % 5;
