@@ -1,13 +1,16 @@
 // boomforge-render: renders sound files to WAV files without the window.
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -15,6 +18,7 @@
 
 #include "kits/generation.h"
 #include "kits/kit_export.h"
+#include "kits/render_queue.h"
 #include "platform/profile_file.h"
 #include "model/envelope.h"
 #include "model/sound_file.h"
@@ -37,42 +41,85 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "Usage: boomforge-render FILE.bf [FILE.bf ...]\n"
-    "       boomforge-render -o OUT.wav FILE.bf\n"
-    "       boomforge-render --kit DIR [--force]\n"
-    "       boomforge-render --kit DIR --export FORMAT -o OUT [--map FILE] [--force]\n"
+    "Usage: boomforge-render [OPTION...] FILE.bf [FILE.bf ...]\n"
+    "       boomforge-render [OPTION...] -o OUT.wav FILE.bf\n"
+    "       boomforge-render [OPTION...] --kit DIR [--force]\n"
+    "       boomforge-render [OPTION...] --kit DIR --export FORMAT -o OUT [--map FILE] [--force]\n"
     "       boomforge-render --kit DIR --list-notes [--map FILE]\n"
     "\n"
     "Renders each sound file to the WAV file of the same name beside it\n"
     "(kick1.bf gives kick1.wav). Each file is loaded over the one before,\n"
     "as the window loads them.\n"
     "\n"
-    "  -o OUT.wav  render the one sound file to OUT.wav\n"
-    "  --kit DIR   render every sound of the kit DIR that has no WAV file yet\n"
-    "  --force     with --kit: render every sound again;\n"
-    "              with --export: replace an existing OUT\n"
+    "The noise of a sound comes from one random generator that starts afresh\n"
+    "in each run and runs on across the files of the run: a file's WAV\n"
+    "depends on the files rendered before it in the same run. The same files\n"
+    "in the same order give the same WAVs, whatever the number of jobs.\n"
+    "\n"
+    "  -o OUT.wav     render the one sound file to OUT.wav; -o - writes the\n"
+    "                 WAV to standard output\n"
+    "  --outdir DIR   write the WAVs into DIR instead of beside the sound files\n"
+    "  --kit DIR      render every sound of the kit DIR that has no WAV file yet\n"
+    "  --force        with --kit: render every sound again;\n"
+    "                 with --export: replace an existing OUT\n"
     "  --export FORMAT  render the sounds of the kit that have no WAV file yet,\n"
-    "              then write the kit to OUT as an instrument, every sound on its\n"
-    "              General MIDI drum note: sfz (OUT is a folder), sf2 (a\n"
-    "              SoundFont 2 file) or hydrogen (a .h2drumkit file)\n"
-    "  --map FILE  lines NAME=NOTE that put sounds on other notes\n"
-    "  --list-notes  show the note of every sound of the kit\n"
-    "  --help      show this text\n"
-    "  --version   show the version\n";
+    "                 then write the kit to OUT as an instrument, every sound on\n"
+    "                 its General MIDI drum note: sfz (OUT is a folder), sf2 (a\n"
+    "                 SoundFont 2 file) or hydrogen (a .h2drumkit file)\n"
+    "  --map FILE     lines NAME=NOTE that put sounds on other notes\n"
+    "  --list-notes   show the note of every sound of the kit\n"
+    "  -j, --jobs N   render on N threads (default: one per core); 1 renders\n"
+    "                 one sound at a time\n"
+    "  -q, --quiet    print no progress, only problems\n"
+    "  -v, --verbose  print each WAV written with its length and peak\n"
+    "  -h, --help     show this text\n"
+    "  --version      show the version\n";
 
 struct Options {
   std::vector<std::string> inputs;
   std::string output;
+  std::string outdir;
   std::string kit;
   bool force = false;
   std::string exportFormat;
   std::string map;
   bool listNotes = false;
+  int jobs = 0;  // 0: one per core
+  bool quiet = false;
+  bool verbose = false;
 };
 
+constexpr const char* kStandardOutput = "-";
+constexpr int kMostJobs = 1024;
+
 int UsageError(const std::string& problem) {
-  std::cerr << "boomforge-render: " << problem << "\n\n" << kUsage;
+  std::cerr << "boomforge-render: " << problem << "\n"
+            << "Try 'boomforge-render --help' for more information.\n";
   return kExitUsage;
+}
+
+// "kick.wav: 0.435 s, peak -0.8 dBFS", on standard error.
+void PrintWritten(const std::string& wav, const RenderResult& result) {
+  char line[96];
+  const double seconds = static_cast<double>(result.samples) / 44100.0;
+  if (result.peak == 0) {
+    std::snprintf(line, sizeof line, ": %.3f s, silent", seconds);
+  } else {
+    std::snprintf(line, sizeof line, ": %.3f s, peak %.1f dBFS", seconds,
+                  20 * std::log10(static_cast<double>(result.peak) / 32768.0));
+  }
+  std::cerr << wav << line << "\n";
+}
+
+std::optional<int> JobCount(const std::string& text) {
+  if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    return std::nullopt;
+  }
+  const int jobs = std::stoi(text);
+  if (jobs < 1 || jobs > kMostJobs) return std::nullopt;
+  return jobs;
 }
 
 std::string FailureText(const RenderResult& result) {
@@ -114,18 +161,92 @@ bool SameFile(const std::string& a, const std::string& b) {
   return Resolved(a) == Resolved(b);
 }
 
-// Loads and renders each file in turn over the sound before it.
+// A directory of its own for a WAV that goes to standard output.
+class PrivateDirectory {
+ public:
+  PrivateDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "boomforge-render-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~PrivateDirectory() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+bool CopyToStandardOutput(const fs::path& file) {
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) return false;
+  char buffer[65536];
+  bool ok = true;
+  size_t size = 0;
+  while (ok && (size = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    ok = std::fwrite(buffer, 1, size, stdout) == size;
+  }
+  ok = ok && !std::ferror(in) && std::fflush(stdout) == 0;
+  std::fclose(in);
+  return ok;
+}
+
+// Loads each file in turn over the sound before it; the renders run on the
+// queue's threads, or one at a time with one job.
 int RenderFiles(const Options& options) {
   SoundParameters p;
   EnvelopeTable envelopes;
   SetStartupEnvelopes(envelopes);
   EngineState state;
   bool failed = false;
+  const bool toStandardOutput = options.output == kStandardOutput;
+  std::optional<PrivateDirectory> privateDirectory;
+  if (toStandardOutput) {
+    privateDirectory.emplace();
+    if (privateDirectory->path().empty()) {
+      std::cerr << "boomforge-render: cannot make a temporary directory for standard output\n";
+      return kExitFailed;
+    }
+  }
+  const auto reported = [&options, toStandardOutput](const std::string& wav, const RenderResult& result) {
+    if (!result.ok) {
+      std::cerr << "boomforge-render: " << (toStandardOutput ? "standard output" : wav) << ": "
+                << FailureText(result) << "\n";
+    }
+    if (options.verbose && result.prepared) PrintWritten(toStandardOutput ? "-" : wav, result);
+    return result.ok;
+  };
+  std::optional<RenderQueue> queue;
+  if (options.jobs > 1) queue.emplace(options.jobs);
+  std::vector<std::string> queuedWavs;
+  // Reported in the order of the files, whichever render finishes first.
+  std::map<size_t, RenderResult> finishedEarly;
+  size_t nextToReport = 0;
+  const auto collect = [&] {
+    if (std::optional<RenderQueue::Finished> done = queue->Collect(std::chrono::seconds(1))) {
+      finishedEarly.emplace(done->tag, std::move(done->result));
+      for (auto next = finishedEarly.begin(); next != finishedEarly.end() && next->first == nextToReport;
+           next = finishedEarly.erase(next)) {
+        if (!reported(queuedWavs[nextToReport++], next->second)) failed = true;
+      }
+    }
+  };
+
   // WAV names already written in this run, without regard to case, as a kit sees them.
   std::map<std::string, std::string> wavOwners;
   std::set<std::string> cleanedDirectories;
   for (const std::string& input : options.inputs) {
-    const std::string wav = options.output.empty() ? WavPathFor(input) : options.output;
+    std::string wav = WavPathFor(input);
+    if (toStandardOutput) {
+      wav = (privateDirectory->path() / "out.wav").string();
+    } else if (!options.output.empty()) {
+      wav = options.output;
+    } else if (!options.outdir.empty()) {
+      wav = (fs::path(options.outdir) / fs::path(wav).filename()).string();
+    }
     const auto isInput = [&wav](const std::string& other) { return SameFile(wav, other); };
     if (std::any_of(options.inputs.begin(), options.inputs.end(), isInput)) {
       std::cerr << "boomforge-render: the output would overwrite a sound file: " << wav << "\n";
@@ -161,11 +282,19 @@ int RenderFiles(const Options& options) {
     if (cleanedDirectories.insert(directory.string()).second) {
       RemoveStaleTemporaryFiles(directory.string());
     }
-    const RenderResult result = RenderSound(p, envelopes, state, wav);
-    if (!result.ok) {
-      std::cerr << "boomforge-render: " << wav << ": " << FailureText(result) << "\n";
-      failed = true;
+    if (!queue) {
+      if (!reported(wav, RenderSound(p, envelopes, state, wav))) failed = true;
+      continue;
     }
+    queuedWavs.push_back(wav);
+    queue->Submit(queuedWavs.size() - 1, PrepareRender(p, envelopes, state), wav);
+    while (queue->InFlight() >= 2 * static_cast<size_t>(options.jobs)) collect();
+  }
+  while (queue && queue->InFlight() > 0) collect();
+
+  if (toStandardOutput && !failed && !CopyToStandardOutput(privateDirectory->path() / "out.wav")) {
+    std::cerr << "boomforge-render: cannot write to standard output\n";
+    failed = true;
   }
   return failed ? kExitFailed : kExitOk;
 }
@@ -176,9 +305,16 @@ GenerationSummary GenerateKit(const Options& options, bool force) {
   SetStartupEnvelopes(envelopes);
   EngineState state;
   GenerationHooks hooks;
-  hooks.entryStarted = [](int k, int n, const std::string& wavName) {
-    std::cerr << "[" << k << "/" << n << "] " << wavName << "\n";
-  };
+  if (!options.quiet) {
+    hooks.renderStarted = [](int k, int n, const fs::path& wavFile) {
+      std::cerr << "[" << k << "/" << n << "] " << wavFile.filename().string() << "\n";
+    };
+  }
+  if (options.verbose) {
+    hooks.renderEnded = [](const fs::path& wavFile, const RenderResult& result) {
+      if (result.prepared) PrintWritten(wavFile.string(), result);
+    };
+  }
   hooks.refused = [](const fs::path& soundFile) {
     std::cerr << "boomforge-render: not a Boomforge sound file: " << soundFile.string() << "\n";
   };
@@ -192,11 +328,19 @@ GenerationSummary GenerateKit(const Options& options, bool force) {
   hooks.renderFailed = [](const fs::path& wavFile, const RenderResult& result) {
     std::cerr << "boomforge-render: " << wavFile.string() << ": " << FailureText(result) << "\n";
   };
-  return GenerateKitWavs(options.kit, p, envelopes, state, hooks, force);
+  return GenerateKitWavs(options.kit, p, envelopes, state, hooks, force, options.jobs);
 }
 
 int RenderKit(const Options& options) {
   const GenerationSummary summary = GenerateKit(options, options.force);
+  if (!options.quiet && summary.rendered == 0 && summary.failed == 0 && !summary.kitBusy) {
+    if (summary.soundEntries == 0) {
+      std::cerr << "boomforge-render: no sound files in " << options.kit << "\n";
+    } else {
+      std::cerr << "boomforge-render: nothing to do: every sound of " << options.kit
+                << " has its WAV file (--force renders them again)\n";
+    }
+  }
   return summary.failed > 0 || summary.kitBusy ? kExitFailed : kExitOk;
 }
 
@@ -261,6 +405,7 @@ int Run(int argc, char** argv) {
   Options options;
   bool kitGiven = false;
   bool outputGiven = false;
+  bool outdirGiven = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -274,7 +419,8 @@ int Run(int argc, char** argv) {
     } else if (arg == "--version") {
       std::cout << "boomforge-render " << kVersion << "\n" << kCopyright;
       return kExitOk;
-    } else if (arg == "-o" || arg == "--kit" || arg == "--export" || arg == "--map") {
+    } else if (arg == "-o" || arg == "--kit" || arg == "--export" || arg == "--map" ||
+               arg == "--outdir" || arg == "-j" || arg == "--jobs") {
       if (i + 1 >= argc) return UsageError(arg + " needs a value");
       const std::string value = argv[++i];
       if (arg == "--export" || arg == "--map") {
@@ -286,25 +432,41 @@ int Run(int argc, char** argv) {
         if (outputGiven) return UsageError("-o given twice");
         outputGiven = true;
         options.output = value;
-      } else {
+      } else if (arg == "--kit") {
         if (kitGiven) return UsageError("--kit given twice");
         kitGiven = true;
         options.kit = value;
+      } else if (arg == "--outdir") {
+        if (outdirGiven) return UsageError("--outdir given twice");
+        if (value.empty()) return UsageError("--outdir needs a directory name");
+        outdirGiven = true;
+        options.outdir = value;
+      } else {
+        const std::optional<int> jobs = JobCount(value);
+        if (!jobs) return UsageError(arg + " needs a whole number from 1 to " + std::to_string(kMostJobs));
+        options.jobs = *jobs;
       }
     } else if (arg == "--force") {
       options.force = true;
     } else if (arg == "--list-notes") {
       options.listNotes = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "-v" || arg == "--verbose") {
+      options.verbose = true;
     } else {
       return UsageError("unknown option " + arg);
     }
   }
 
+  if (options.quiet && options.verbose) return UsageError("-q and -v exclude each other");
+  if (options.jobs == 0) options.jobs = std::min(DefaultJobs(), kMostJobs);
   const bool exporting = !options.exportFormat.empty();
   if ((exporting || options.listNotes || !options.map.empty()) && !kitGiven) {
     return UsageError("--export, --list-notes and --map need --kit");
   }
   if (kitGiven && !options.inputs.empty()) return UsageError("--kit takes no sound files");
+  if (kitGiven && outdirGiven) return UsageError("--kit takes no --outdir");
   if (exporting) {
     const auto format = ExportFormatFromName(options.exportFormat);
     if (!format) {
@@ -329,6 +491,11 @@ int Run(int argc, char** argv) {
   if (options.inputs.empty()) return UsageError("no sound file given");
   if (outputGiven && options.inputs.size() != 1) return UsageError("-o needs exactly one sound file");
   if (outputGiven && options.output.empty()) return UsageError("-o needs a file name");
+  if (outputGiven && outdirGiven) return UsageError("-o and --outdir exclude each other");
+  if (outdirGiven && !fs::is_directory(options.outdir)) {
+    std::cerr << "boomforge-render: not a directory: " << options.outdir << "\n";
+    return kExitFailed;
+  }
   return RenderFiles(options);
 }
 

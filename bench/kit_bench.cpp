@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -101,6 +103,47 @@ void BM_Kit256VariedSounds(benchmark::State& bench) {
 BENCHMARK(BM_Kit256VariedSounds)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(DefaultJobs())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The factory sounds, over and over, to 256: drums of the lengths users make.
+void BM_Kit256FactorySounds(benchmark::State& bench) {
+  const int jobs = static_cast<int>(bench.range(0));
+  const fs::path kit = ScratchDir("factory" + std::to_string(jobs));
+  std::vector<fs::path> factory;
+  for (const auto& dir : fs::directory_iterator(fs::path(BOOMFORGE_SOURCE_DIR) / "data" / "kits")) {
+    if (!dir.is_directory()) continue;
+    for (const auto& file : fs::directory_iterator(dir.path())) {
+      if (file.path().extension() == ".bf") factory.push_back(file.path());
+    }
+  }
+  std::sort(factory.begin(), factory.end());
+  for (size_t i = 0; i < 256 && !factory.empty(); ++i) {
+    fs::copy_file(factory[i % factory.size()], kit / ("Sound" + std::to_string(i) + ".bf"));
+  }
+  for (auto _ : bench) {
+    SoundParameters p;
+    EnvelopeTable e;
+    SetStartupEnvelopes(e);
+    EngineState engine;
+    const GenerationSummary s = GenerateKitWavs(kit, p, e, engine, {}, true, jobs);
+    if (s.rendered != 256 || s.failed != 0) bench.SkipWithError("kit did not render");
+  }
+  double seconds = 0;
+  for (int i = 0; i < 256; ++i) {
+    seconds += static_cast<double>(fs::file_size(kit / ("Sound" + std::to_string(i) + ".wav")) - 44) / 2 / 44100;
+  }
+  bench.counters["realtime"] =
+      benchmark::Counter(seconds * static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
+  fs::remove_all(kit);
+}
+BENCHMARK(BM_Kit256FactorySounds)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
     ->Arg(DefaultJobs())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

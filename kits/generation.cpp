@@ -1,6 +1,7 @@
 #include "kits/generation.h"
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -109,10 +110,11 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
     fs::path wavPath;
     bool existed = false;
   };
-  std::vector<Pending> pending(jobs > 1 ? plan.size() : 0);
+  std::vector<Pending> pending;  // in the order submitted
 
   int done = 0;
   const auto finish = [&](const Pending& render, const RenderResult& result) {
+    if (hooks.renderEnded) hooks.renderEnded(render.wavPath, result);
     if (!result.ok) {
       ++summary.failed;
       std::error_code ec;
@@ -130,9 +132,16 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
     }
     if (hooks.entryDone) hooks.entryDone(++done, n);
   };
+  // Renders are reported in list order, whichever finishes first.
+  std::map<size_t, RenderResult> finishedEarly;
+  size_t nextToReport = 0;
   const auto collect = [&](std::chrono::milliseconds timeout) {
     if (std::optional<RenderQueue::Finished> finished = queue->Collect(timeout)) {
-      finish(pending[finished->tag], finished->result);
+      finishedEarly.emplace(finished->tag, std::move(finished->result));
+      for (auto next = finishedEarly.begin(); next != finishedEarly.end() && next->first == nextToReport;
+           next = finishedEarly.erase(next)) {
+        finish(pending[nextToReport++], next->second);
+      }
     }
     pump();
   };
@@ -148,8 +157,7 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
       pump();
       continue;
     }
-    const size_t jobIndex = nextJob++;
-    const KitWavJob& job = plan[jobIndex];
+    const KitWavJob& job = plan[nextJob++];
     const KitEntry& entry = *job.entry;
     const std::string wavName = entry.name + ".wav";
     ++k;
@@ -178,13 +186,14 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
         pump();
         ++summary.rendered;
         rendering = true;
+        if (hooks.renderStarted) hooks.renderStarted(k, n, render.wavPath);
         if (!queue) {
           finish(render, RenderSound(p, envelopes, state, render.wavPath.string(), hooks.render));
         } else {
-          pending[jobIndex] = render;
+          pending.push_back(render);
           // Taken now, so that no later entry of this run finds the name free.
           wavs.Add(render.wavPath.filename().string());
-          queue->Submit(jobIndex, PrepareRender(p, envelopes, state), render.wavPath.string());
+          queue->Submit(pending.size() - 1, PrepareRender(p, envelopes, state), render.wavPath.string());
           while (queue->InFlight() >= mostInFlight) collect(kPumpInterval);
         }
       }

@@ -17,6 +17,10 @@ struct GenerationHooks {
   std::function<void(int k, int n, const std::string& wavName)> entryStarted;
   // After done of n sound entries are done (renders may finish out of order).
   std::function<void(int done, int n)> entryDone;
+  // Entry k's render begins; it writes wavFile (the name on disk when there is one).
+  std::function<void(int k, int n, const std::filesystem::path& wavFile)> renderStarted;
+  // Every render that began, when it ends, failed or not.
+  std::function<void(const std::filesystem::path& wavFile, const RenderResult&)> renderEnded;
   // A sound file that is not a sound file of this program: skipped, nothing written.
   std::function<void(const std::filesystem::path& soundFile)> refused;
   // Any other sound skipped, or the run stopped, with the reason as one line:

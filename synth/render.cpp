@@ -1,5 +1,6 @@
 #include "synth/render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -230,6 +231,8 @@ RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, Engi
       writeFailed = true;
       break;
     }
+    result.samples += static_cast<int64_t>(kBlockLength);
+    for (const int16_t sample : output) result.peak = std::max(result.peak, std::abs(static_cast<int>(sample)));
     if (hooks.pumpEvents) RunHook([&] { hooks.pumpEvents(); }, failures);
   }
 

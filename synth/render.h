@@ -23,6 +23,8 @@ struct RenderResult {
   bool prepared = false;  // false: nothing was written, message is kCantOpenWorkingFile
   std::string message;    // what the window shows ("" when ok)
   std::string reason;     // what went wrong, for the command line
+  int64_t samples = 0;    // samples written
+  int peak = 0;           // largest magnitude of a sample written
 };
 
 // The clip level with distortion on: the largest level of a ticked section

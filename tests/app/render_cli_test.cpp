@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,11 +72,18 @@ TEST_F(RenderCli, VersionHelpAndUsageErrors) {
   const CliRun help = Start("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+  EXPECT_NE(help.out.find("runs on across the files of the run"), std::string::npos);
+  EXPECT_NE(help.out.find("starts afresh"), std::string::npos);
+  // One line that names the problem, one that points to the help.
   for (const char* args : {"", "--bogus a.bf", "-o", "-o x.wav a.bf b.bf", "--force a.bf",
-                           "--kit dir a.bf"}) {
+                           "--kit dir a.bf", "--kit dir --outdir o", "-o x.wav --outdir o a.bf",
+                           "--jobs 0 a.bf", "-j x a.bf", "--jobs 99999 a.bf", "-q -v a.bf"}) {
     const CliRun r = Start(args);
     EXPECT_EQ(r.status, 2) << args;
-    EXPECT_NE(r.err.find("Usage:"), std::string::npos) << args;
+    EXPECT_EQ(r.err.rfind("boomforge-render: ", 0), 0u) << args;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << args << ": " << r.err;
+    EXPECT_NE(r.err.find("Try 'boomforge-render --help'"), std::string::npos) << args;
+    EXPECT_EQ(r.out, "") << args;
   }
 }
 
@@ -134,15 +142,72 @@ TEST_F(RenderCli, KitRendersOnlySoundsWithoutWavUnlessForced) {
 
   const CliRun r = Start("--kit " + Quote(kit));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("[1/2] Kick.wav"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("[2/2] Snare.wav"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "[1/2] Kick.wav\n");  // only what is written, by its name on disk
   EXPECT_EQ(ReadFile(kit / "Snare.wav"), "keep me");
   EXPECT_EQ(fs::file_size(kit / "Kick.wav"), 44u + 2u * 10800u);
 
-  EXPECT_EQ(Start("--kit " + Quote(kit) + " --force").status, 0);
-  EXPECT_EQ(fs::file_size(kit / "Snare.wav"), 44u + 2u * 10800u);
+  const CliRun again = Start("--kit " + Quote(kit));
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.err.find("nothing to do"), std::string::npos) << again.err;
+  EXPECT_EQ(Start("-q --kit " + Quote(kit)).err, "");
+
+  fs::rename(kit / "Snare.wav", kit / "snare.WAV");
+  const CliRun forced = Start("--kit " + Quote(kit) + " --force -v");
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_NE(forced.err.find("[2/2] snare.WAV\n"), std::string::npos) << forced.err;
+  EXPECT_NE(forced.err.find((kit / "snare.WAV").string() + ": 0.245 s, peak "), std::string::npos)
+      << forced.err;
+  EXPECT_EQ(fs::file_size(kit / "snare.WAV"), 44u + 2u * 10800u);
 
   EXPECT_EQ(Start("--kit " + Quote(dir_ / "NOKIT")).status, 1);
+}
+
+// Sounds whose noise bands draw: every WAV depends on the sounds before it.
+void NoisyBand(SoundParameters& p) {
+  p.chkOn = {1, 1, 0, 1, 1, 0};
+  p.sliNdF = 70;
+}
+
+TEST_F(RenderCli, SeveralFilesGiveTheSameBytesOnOneThreadAndOnMany) {
+  std::string args;
+  for (int i = 0; i < 12; ++i) args += " " + Quote(WriteSound("s" + std::to_string(i) + ".bf", NoisyBand));
+  fs::create_directories(dir_ / "one");
+  fs::create_directories(dir_ / "many");
+  const CliRun one = Start("--jobs 1 --outdir " + Quote(dir_ / "one") + args);
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.err, "");
+  const CliRun many = Start("-v -j 8 --outdir " + Quote(dir_ / "many") + args);
+  EXPECT_EQ(many.status, 0) << many.err;
+  std::string lines;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "s" + std::to_string(i) + ".wav";
+    ASSERT_TRUE(fs::exists(dir_ / "one" / name)) << name;
+    EXPECT_EQ(ReadFile(dir_ / "one" / name), ReadFile(dir_ / "many" / name)) << name;
+    EXPECT_FALSE(fs::exists(dir_ / name));
+    lines += (dir_ / "many" / name).string() + ": 0.245 s, peak ";
+  }
+  // One line per file, in the order of the files.
+  std::string seen;
+  std::istringstream err(many.err);
+  for (std::string line; std::getline(err, line);) seen += line.substr(0, line.find("peak ") + 5);
+  EXPECT_EQ(seen, lines) << many.err;
+  EXPECT_EQ(Start("--outdir " + Quote(dir_ / "nowhere") + args).status, 1);
+}
+
+TEST_F(RenderCli, DashOutputWritesTheWavToStandardOutputAndNothingElse) {
+  const fs::path sound = WriteSound("kick.bf", NoisyBand);
+  ASSERT_EQ(Start("-o " + Quote(dir_ / "file.wav") + " " + Quote(sound)).status, 0);
+  const CliRun piped = Start("-v -o - " + Quote(sound));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, ReadFile(dir_ / "file.wav"));
+  EXPECT_NE(piped.err.find("-: 0.245 s, peak "), std::string::npos) << piped.err;
+  EXPECT_FALSE(fs::exists(dir_ / "kick.wav"));
+
+  const fs::path bad = WriteSound("bad.bf", [](SoundParameters& p) { p.txtTF1 = "C"; });
+  const CliRun failed = Start("-o - " + Quote(bad));
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_NE(failed.err.find("standard output: Can't open working file!"), std::string::npos) << failed.err;
 }
 
 }  // namespace

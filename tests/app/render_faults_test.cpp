@@ -236,7 +236,7 @@ TEST_F(RenderFaults, PipesAndDirectoriesInAKitAreNoSoundsAndNoWavsAndNothingWait
   WriteFile(kit_ / "good.bf", kShortSound);
 
   EXPECT_EQ(Run({"--kit", kit_.string()}), 1);
-  EXPECT_TRUE(Reported("[1/2] Fifo.wav")) << errors_;  // pipe.bf and folder.bf are no sounds
+  EXPECT_TRUE(Reported("[1/2] fifo.wav")) << errors_;  // pipe.bf and folder.bf are no sounds
   EXPECT_TRUE(Reported("cannot write " + (kit_ / "fifo.wav").string() + ": not a regular file"))
       << errors_;
   EXPECT_TRUE(fs::is_fifo(kit_ / "fifo.wav"));
@@ -330,7 +330,8 @@ TEST_F(RenderFaults, AKitRemovedDuringTheRunFailsItsSoundAndCannotReadTheRest) {
   WriteFile(kit_ / "a.bf", kLongSound);
   WriteFile(kit_ / "b.bf", kShortSound);
   WriteFile(kit_ / "c.bf", kShortSound);
-  Renderer run({"--kit", kit_.string()}, err_);
+  // One at a time: on more threads b and c are read before the kit is gone.
+  Renderer run({"--kit", kit_.string(), "--jobs", "1"}, err_);
   ASSERT_TRUE(WaitFor([&] { return !TemporaryFilesIn(kit_).empty() || run.Exited(); }));
   fs::remove_all(kit_);
   EXPECT_EQ(run.Wait(), 1);
