@@ -77,6 +77,21 @@ void BM_EverySectionTwoSeconds(benchmark::State& bench) {
 }
 BENCHMARK(BM_EverySectionTwoSeconds)->Unit(benchmark::kMillisecond);
 
+// Every section on, range(0) seconds long: past about 23 s the phases of the
+// highest partials leave the fast sin/cos range.
+void BM_EverySectionLong(benchmark::State& bench) {
+  SoundParameters p;
+  EnvelopeTable e;
+  SetStartupEnvelopes(e);
+  SetUpEverySection(p, e);
+  p.MasterLength = "1000";
+  const std::string end = std::to_string(bench.range(0) * 4410);
+  for (int i = 1; i <= 6; ++i) ParseEnvelope(e, i, "0,100 2000,60 6000,30 " + end + ",10");
+  ParseEnvelope(e, 7, "0,100 1000,20 4000,90 " + end + ",40");
+  RunRenders(bench, p, e);
+}
+BENCHMARK(BM_EverySectionLong)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // 32 varied sounds, rendered by the generation plan; wall time per kit.
 void BM_KitOf32Sounds(benchmark::State& bench) {
   const fs::path kit = ScratchDir("kit");

@@ -85,28 +85,20 @@ inline double FastExp(double x) {
 
 // Each block function is the fast kernel in every element, or, in the rare
 // blocks with an element beyond the kernel's range, the library function in
-// those elements. Out of place the range is checked in the kernel's loop; in
-// place the inputs would be overwritten by then, so they are checked first.
+// those elements and the kernel in the others: each element is computed once.
+// The range is checked first, as out may be x itself.
 template <typename Fast, typename Library>
 [[gnu::always_inline]] inline void KernelBlock(const double* x, double* out, size_t size,
                                                double scale, double limit, Fast fast,
                                                Library library) {
   uint64_t outside = 0;
-  if (out != x) {
-    for (size_t j = 0; j < size; ++j) {
-      const double y = x[j] * scale;
-      out[j] = fast(y);
-      outside |= static_cast<uint64_t>(!(std::fabs(y) < limit));
-    }
-  } else {
-    for (size_t j = 0; j < size; ++j) {
-      outside |= static_cast<uint64_t>(!(std::fabs(x[j] * scale) < limit));
-    }
-    if (outside == 0) {
-      for (size_t j = 0; j < size; ++j) out[j] = fast(x[j] * scale);
-    }
+  for (size_t j = 0; j < size; ++j) {
+    outside |= static_cast<uint64_t>(!(std::fabs(x[j] * scale) < limit));
   }
-  if (outside == 0) return;
+  if (outside == 0) {
+    for (size_t j = 0; j < size; ++j) out[j] = fast(x[j] * scale);
+    return;
+  }
   for (size_t j = 0; j < size; ++j) {
     const double v = x[j];
     const double y = v * scale;
