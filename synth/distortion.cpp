@@ -1,4 +1,5 @@
 #include "synth/distortion.h"
+#include "synth/cloned.h"
 
 #include <array>
 #include <cmath>
@@ -42,7 +43,7 @@ namespace {
 
 }  // namespace
 
-void RenderDistortion(const DistortionParams& params, float* block, size_t size) {
+BOOMFORGE_CLONED void RenderDistortion(const DistortionParams& params, float* block, size_t size) {
   // Q is a power of 2, so multiplying by 1 / Q is exact.
   const double inverseQ = 1 / params.Q;
   for (size_t j = 0; j < size; ++j) {

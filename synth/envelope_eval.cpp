@@ -1,4 +1,5 @@
 #include "synth/envelope_eval.h"
+#include "synth/cloned.h"
 
 #include <cmath>
 #include <cstdint>
@@ -96,12 +97,12 @@ inline void Gains(EnvelopeState& e, int64_t blockStart, double* gains, size_t si
 
 }  // namespace
 
-void EnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
+BOOMFORGE_CLONED void EnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
                    double* gains, size_t size) {
   Gains(e, blockStart, gains, size, [&](double pos) { AdvanceEnvelope(e, source, pos); });
 }
 
-void OvertoneEnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
+BOOMFORGE_CLONED void OvertoneEnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
                            double* gains, size_t size) {
   Gains(e, blockStart, gains, size, [&](double pos) {
     if (pos >= e.EndTime) {

@@ -1,4 +1,5 @@
 #include "synth/filter.h"
+#include "synth/cloned.h"
 
 #include <cassert>
 
@@ -18,7 +19,7 @@ FilterParams PrepareFilter(const SoundParameters& p) {
   return f;
 }
 
-void RenderFilter(const FilterParams& params, FilterState& state, EnvelopeState& envelope,
+BOOMFORGE_CLONED void RenderFilter(const FilterParams& params, FilterState& state, EnvelopeState& envelope,
                   const EnvelopeSource& source, BlockScratch& scratch, double* signal, size_t size,
                   int64_t blockStart) {
   assert(size <= kBlockLength);  // the scratch lanes hold one block

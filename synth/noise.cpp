@@ -1,4 +1,5 @@
 #include "synth/noise.h"
+#include "synth/cloned.h"
 
 #include <algorithm>
 #include <cassert>
@@ -44,7 +45,7 @@ uint64_t NoiseDraws(const NoiseParams& params, double endTime, int64_t N) {
   return static_cast<uint64_t>(BlocksBeforeSwitchOff(endTime, N)) * kBlockLength;
 }
 
-void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& envelope,
+BOOMFORGE_CLONED void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& envelope,
                  const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
                  float* block, size_t size, int64_t blockStart) {
   assert(size <= kBlockLength);  // the scratch lanes hold one block

@@ -1,4 +1,5 @@
 #include "synth/overtones.h"
+#include "synth/cloned.h"
 
 #include <algorithm>
 #include <cassert>
@@ -32,7 +33,7 @@ OvertoneParams PrepareOvertones(const SoundParameters& p, double fA, double fB, 
   return o;
 }
 
-void WaveBlock(const double* x, int wave, double* out, size_t size) {
+BOOMFORGE_CLONED void WaveBlock(const double* x, int wave, double* out, size_t size) {
   switch (wave) {
     case kWaveSine:
       SinBlock(x, out, size);
@@ -55,7 +56,7 @@ void WaveBlock(const double* x, int wave, double* out, size_t size) {
   }
 }
 
-void RenderOvertones(const OvertoneParams& params, OvertoneState& state, EnvelopeState& envA,
+BOOMFORGE_CLONED void RenderOvertones(const OvertoneParams& params, OvertoneState& state, EnvelopeState& envA,
                      EnvelopeState& envB, const EnvelopeSource& sourceA,
                      const EnvelopeSource& sourceB, double& trackingPhase,
                      const double* sweepIncrement, BlockScratch& scratch, size_t size,
