@@ -2,6 +2,7 @@
 #include "kits/render_queue.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace boomforge {
@@ -11,7 +12,11 @@ int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_co
 RenderQueue::RenderQueue(int threads) {
   const int count = std::max(1, threads);
   workers_.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+  try {
+    for (int i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for; with none, Submit renders at once.
+  }
 }
 
 RenderQueue::~RenderQueue() {
@@ -24,11 +29,17 @@ RenderQueue::~RenderQueue() {
 }
 
 void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
+  ++inFlight_;
+  if (workers_.empty()) {
+    Finished done{tag, RunRender(job, path)};
+    const std::lock_guard<std::mutex> lock(mutex_);
+    finished_.push_back(std::move(done));
+    return;
+  }
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     tasks_.push_back({tag, std::move(job), std::move(path)});
   }
-  ++inFlight_;
   taskReady_.notify_one();
 }
 
