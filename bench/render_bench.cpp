@@ -77,13 +77,14 @@ void BM_EverySectionTwoSeconds(benchmark::State& bench) {
 }
 BENCHMARK(BM_EverySectionTwoSeconds)->Unit(benchmark::kMillisecond);
 
-// Every section on, range(0) seconds long: past about 23 s the phases of the
-// highest partials leave the fast sin/cos range.
+// Every section on, band 1 at 7 kHz, range(0) seconds long: past about 23 s
+// the band's phase leaves the fast sin/cos range.
 void BM_EverySectionLong(benchmark::State& bench) {
   SoundParameters p;
   EnvelopeTable e;
   SetStartupEnvelopes(e);
   SetUpEverySection(p, e);
+  p.txtNF = "7000";
   p.MasterLength = "1000";
   const std::string end = std::to_string(bench.range(0) * 4410);
   for (int i = 1; i <= 6; ++i) ParseEnvelope(e, i, "0,100 2000,60 6000,30 " + end + ",10");
