@@ -75,9 +75,10 @@ std::string KeyText(const ParameterInfo& info, const SoundParameters& p,
 }  // namespace
 
 bool LoadSoundText(std::string_view bytes, SoundParameters& p, EnvelopeTable& envelopes) {
-  if (ProfileValueFromText(bytes, kGeneral, kVersionKey, "") != kVersionText) return false;
+  const ProfileText text(bytes);
+  if (text.Value(kGeneral, kVersionKey, "") != kVersionText) return false;
   for (const ParameterInfo& info : ParameterTable()) {
-    const std::string value = ProfileValueFromText(bytes, info.fileSection, info.fileKey, info.missing);
+    const std::string value = text.Value(info.fileSection, info.fileKey, info.missing);
     switch (info.kind) {
       case ParamKind::Tick:
       case ParamKind::Scroll:

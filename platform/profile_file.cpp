@@ -160,6 +160,41 @@ std::string ProfileValueFromText(std::string_view fileBytes, std::string_view se
   return Windows1252ToUtf8(place.value.substr(0, kMaxProfileValue));
 }
 
+namespace {
+
+std::string LowerName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = AsciiLower(c);
+  return lower;
+}
+
+}  // namespace
+
+ProfileText::ProfileText(std::string_view fileBytes) {
+  // Keys before the first section, and in a second section of a name, are not read.
+  std::map<std::string, std::string_view, std::less<>>* keys = nullptr;
+  for (size_t pos = 0; pos < fileBytes.size();) {
+    const Line line = NextLine(fileBytes, pos);
+    pos = line.end;
+    const ParsedLine parsed = ParseLine(fileBytes.substr(line.begin, line.contentEnd - line.begin));
+    if (parsed.kind == LineKind::Section) {
+      const auto [section, added] = sections_.try_emplace(LowerName(parsed.name));
+      keys = added ? &section->second : nullptr;
+    } else if (parsed.kind == LineKind::Key && keys != nullptr) {
+      keys->try_emplace(LowerName(parsed.name), parsed.value);
+    }
+  }
+}
+
+std::string ProfileText::Value(std::string_view section, std::string_view key,
+                               std::string_view defaultText) const {
+  const auto keys = sections_.find(LowerName(Utf8ToWindows1252(section)));
+  if (keys == sections_.end()) return std::string(defaultText);
+  const auto value = keys->second.find(LowerName(Utf8ToWindows1252(key)));
+  if (value == keys->second.end() || value->second.empty()) return std::string(defaultText);
+  return Windows1252ToUtf8(value->second.substr(0, kMaxProfileValue));
+}
+
 std::string SetProfileValueInText(std::string fileBytes, std::string_view section,
                                   std::string_view key, std::string_view value) {
   const std::string sectionBytes = LineSafe(section);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,18 @@ inline constexpr long kMaxProfileFileBytes = 16L * 1024 * 1024;
 // key is missing or the value is empty.
 std::string ProfileValueFromText(std::string_view fileBytes, std::string_view section,
                                  std::string_view key, std::string_view defaultText);
+
+// A file text read once for many lookups, each giving what
+// ProfileValueFromText gives. It points into the text, which must outlive it.
+class ProfileText {
+ public:
+  explicit ProfileText(std::string_view fileBytes);
+  std::string Value(std::string_view section, std::string_view key, std::string_view defaultText) const;
+
+ private:
+  // By lower-case section name, then key name: the first value of each.
+  std::map<std::string, std::map<std::string, std::string_view, std::less<>>, std::less<>> sections_;
+};
 
 // The file text with section/key set to value: the key's line is replaced
 // where it stands, a missing key goes at the end of its section, a missing

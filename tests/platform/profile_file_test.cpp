@@ -54,7 +54,24 @@ TEST(ProfileValueFromText, FollowsTheProfileReadingRules) {
   };
   for (const ReadCase& c : cases) {
     EXPECT_EQ(ProfileValueFromText(c.file, c.section, c.key, "<default>"), c.expected) << c.name;
+    EXPECT_EQ(ProfileText(c.file).Value(c.section, c.key, "<default>"), c.expected) << c.name;
   }
+}
+
+TEST(ProfileText, ReadsEveryKeyOfAFileAsOneLookupAtATimeDoes) {
+  const std::string file =
+      "Level=0\r\n[Tone]\r\nOn=1\r\nlevel= 5 \r\nLEVEL=6\r\nPhase=\r\n[noise]\r\nOn=0\r\n"
+      "[TONE]\r\nF1=300\r\n[Noise]\r\nSlope=4\r\n[ General ]\r\nComment=\xE9t\xE9\r\n"
+      "[Noise\r\nSlope=9\r\n";
+  const ProfileText text(file);
+  for (const char* section : {"Tone", "tone", "Noise", "General", "Other", ""}) {
+    for (const char* key : {"On", "Level", "level", "Phase", "F1", "Slope", "Comment", ""}) {
+      EXPECT_EQ(text.Value(section, key, "<default>"), ProfileValueFromText(file, section, key, "<default>"))
+          << section << "/" << key;
+    }
+  }
+  EXPECT_EQ(text.Value("tone", "LEVEL", ""), "5");
+  EXPECT_EQ(text.Value("General", "Comment", ""), "\u00E9t\u00E9");
 }
 
 TEST(ProfileValueFromText, ReadsAtMost254CharactersOfTheTrimmedValue) {
