@@ -54,7 +54,18 @@ void DisarmCleanup(int& slot) {
   slot = -1;
 }
 
+// Threads between creating a temporary file and arming its cleanup. Each
+// blocks the signals meanwhile, but a signal may reach another thread: its
+// handler waits for them before it removes the armed files.
+std::atomic<int> threadsCreating{0};
+std::atomic<bool> dying{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "a signal handler may only touch lock-free atomics");
+
 void RemoveArmedFilesAndDie(int signal) {
+  dying.store(true);
+  while (threadsCreating.load() != 0) {
+  }
   for (CleanupSlot& slot : cleanupSlots) {
     if (slot.state.load() == kSlotArmed) ::unlink(slot.path);
   }
@@ -154,9 +165,15 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   sigemptyset(&cleanupSignals);
   for (const int signal : kCleanupSignals) sigaddset(&cleanupSignals, signal);
   ::pthread_sigmask(SIG_BLOCK, &cleanupSignals, &old);
-  const int fd = CreateTemporaryFile(directory, tempPath_);
-  const int error = errno;
-  if (fd >= 0) cleanupSlot_ = ArmCleanup(tempPath_);
+  threadsCreating.fetch_add(1);
+  int fd = -1;
+  int error = EINTR;  // the program is being stopped: no new file
+  if (!dying.load()) {
+    fd = CreateTemporaryFile(directory, tempPath_);
+    error = errno;
+    if (fd >= 0) cleanupSlot_ = ArmCleanup(tempPath_);
+  }
+  threadsCreating.fetch_sub(1);
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (fd < 0) {
     Fail(std::strerror(error));
