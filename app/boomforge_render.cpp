@@ -211,7 +211,8 @@ int RenderFiles(const Options& options) {
       return kExitFailed;
     }
   }
-  const auto reported = [&options, toStandardOutput](const std::string& wav, const RenderResult& result) {
+  const auto reported = [&options, toStandardOutput](const std::string& wav,
+                                                     const RenderResult& result) {
     if (!result.ok) {
       std::cerr << "boomforge-render: " << (toStandardOutput ? "standard output" : wav) << ": "
                 << FailureText(result) << "\n";
@@ -228,7 +229,8 @@ int RenderFiles(const Options& options) {
   const auto collect = [&] {
     if (std::optional<RenderQueue::Finished> done = queue->Collect(std::chrono::seconds(1))) {
       finishedEarly.emplace(done->tag, std::move(done->result));
-      for (auto next = finishedEarly.begin(); next != finishedEarly.end() && next->first == nextToReport;
+      for (auto next = finishedEarly.begin();
+           next != finishedEarly.end() && next->first == nextToReport;
            next = finishedEarly.erase(next)) {
         if (!reported(queuedWavs[nextToReport++], next->second)) failed = true;
       }
@@ -443,7 +445,9 @@ int Run(int argc, char** argv) {
         options.outdir = value;
       } else {
         const std::optional<int> jobs = JobCount(value);
-        if (!jobs) return UsageError(arg + " needs a whole number from 1 to " + std::to_string(kMostJobs));
+        if (!jobs) {
+          return UsageError(arg + " needs a whole number from 1 to " + std::to_string(kMostJobs));
+        }
         options.jobs = *jobs;
       }
     } else if (arg == "--force") {

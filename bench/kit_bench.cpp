@@ -28,7 +28,8 @@ using namespace boomforge;
 
 fs::path ScratchDir(const std::string& name) {
   const fs::path dir =
-      fs::temp_directory_path() / ("boomforge-kit-bench-" + std::to_string(::getpid()) + "-" + name);
+      fs::temp_directory_path() /
+      ("boomforge-kit-bench-" + std::to_string(::getpid()) + "-" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -94,10 +95,12 @@ void BM_Kit256VariedSounds(benchmark::State& bench) {
     if (s.rendered != 256 || s.failed != 0) bench.SkipWithError("kit did not render");
   }
   for (int i = 0; i < 256; ++i) {
-    seconds += static_cast<double>(fs::file_size(kit / ("Sound" + std::to_string(i) + ".wav")) - 44) / 2 / 44100;
+    const auto bytes = fs::file_size(kit / ("Sound" + std::to_string(i) + ".wav"));
+    seconds += static_cast<double>(bytes - 44) / 2 / 44100;
   }
   bench.counters["realtime"] =
-      benchmark::Counter(seconds * static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(seconds * static_cast<double>(bench.iterations()),
+                         benchmark::Counter::kIsRate);
   fs::remove_all(kit);
 }
 BENCHMARK(BM_Kit256VariedSounds)
@@ -133,10 +136,12 @@ void BM_Kit256FactorySounds(benchmark::State& bench) {
   }
   double seconds = 0;
   for (int i = 0; i < 256; ++i) {
-    seconds += static_cast<double>(fs::file_size(kit / ("Sound" + std::to_string(i) + ".wav")) - 44) / 2 / 44100;
+    const auto bytes = fs::file_size(kit / ("Sound" + std::to_string(i) + ".wav"));
+    seconds += static_cast<double>(bytes - 44) / 2 / 44100;
   }
   bench.counters["realtime"] =
-      benchmark::Counter(seconds * static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(seconds * static_cast<double>(bench.iterations()),
+                         benchmark::Counter::kIsRate);
   fs::remove_all(kit);
 }
 BENCHMARK(BM_Kit256FactorySounds)
@@ -169,7 +174,8 @@ void BM_Kit256PreparesAndSkips(benchmark::State& bench) {
       draws += PrepareRender(p, tables[i], engine).draws();
     }
   }
-  bench.counters["draws"] = benchmark::Counter(static_cast<double>(draws), benchmark::Counter::kAvgIterations);
+  bench.counters["draws"] =
+      benchmark::Counter(static_cast<double>(draws), benchmark::Counter::kAvgIterations);
   fs::remove_all(kit);
 }
 BENCHMARK(BM_Kit256PreparesAndSkips)->Unit(benchmark::kMillisecond);
@@ -182,7 +188,9 @@ void BM_Kit256Loads(benchmark::State& bench) {
     SoundParameters p;
     EnvelopeTable e;
     SetStartupEnvelopes(e);
-    for (int i = 0; i < 256; ++i) ReadSoundFile((kit / ("Sound" + std::to_string(i) + ".bf")).string(), p, e);
+    for (int i = 0; i < 256; ++i) {
+      ReadSoundFile((kit / ("Sound" + std::to_string(i) + ".bf")).string(), p, e);
+    }
   }
   fs::remove_all(kit);
 }

@@ -91,7 +91,12 @@ void BM_EverySectionLong(benchmark::State& bench) {
   ParseEnvelope(e, 7, "0,100 1000,20 4000,90 " + end + ",40");
   RunRenders(bench, p, e);
 }
-BENCHMARK(BM_EverySectionLong)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EverySectionLong)
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // 32 varied sounds, rendered by the generation plan; wall time per kit.
 void BM_KitOf32Sounds(benchmark::State& bench) {

@@ -138,7 +138,8 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   const auto collect = [&](std::chrono::milliseconds timeout) {
     if (std::optional<RenderQueue::Finished> finished = queue->Collect(timeout)) {
       finishedEarly.emplace(finished->tag, std::move(finished->result));
-      for (auto next = finishedEarly.begin(); next != finishedEarly.end() && next->first == nextToReport;
+      for (auto next = finishedEarly.begin();
+           next != finishedEarly.end() && next->first == nextToReport;
            next = finishedEarly.erase(next)) {
         finish(pending[nextToReport++], next->second);
       }
@@ -193,7 +194,8 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
           pending.push_back(render);
           // Taken now, so that no later entry of this run finds the name free.
           wavs.Add(render.wavPath.filename().string());
-          queue->Submit(pending.size() - 1, PrepareRender(p, envelopes, state), render.wavPath.string());
+          queue->Submit(pending.size() - 1, PrepareRender(p, envelopes, state),
+                        render.wavPath.string());
           while (queue->InFlight() >= mostInFlight) collect(kPumpInterval);
         }
       }

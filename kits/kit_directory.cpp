@@ -224,7 +224,9 @@ KitListing ListKit(const fs::path& kitDir) {
   return listing;
 }
 
-std::vector<KitEntry> ListKitEntries(const fs::path& kitDir) { return std::move(ListKit(kitDir).entries); }
+std::vector<KitEntry> ListKitEntries(const fs::path& kitDir) {
+  return std::move(ListKit(kitDir).entries);
+}
 
 std::optional<KitEntry> FindKitEntry(const fs::path& kitDir, const std::string& display) {
   for (KitEntry& entry : ListKitEntries(kitDir)) {

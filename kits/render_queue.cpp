@@ -46,7 +46,9 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
 std::optional<RenderQueue::Finished> RenderQueue::Collect(std::chrono::milliseconds timeout) {
   if (inFlight_ == 0) return std::nullopt;
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!finishedReady_.wait_for(lock, timeout, [this] { return !finished_.empty(); })) return std::nullopt;
+  if (!finishedReady_.wait_for(lock, timeout, [this] { return !finished_.empty(); })) {
+    return std::nullopt;
+  }
   Finished done = std::move(finished_.front());
   finished_.pop_front();
   --inFlight_;

@@ -172,7 +172,7 @@ std::string LowerName(std::string_view name) {
 
 ProfileText::ProfileText(std::string_view fileBytes) {
   // Keys before the first section, and in a second section of a name, are not read.
-  std::map<std::string, std::string_view, std::less<>>* keys = nullptr;
+  Keys* keys = nullptr;
   for (size_t pos = 0; pos < fileBytes.size();) {
     const Line line = NextLine(fileBytes, pos);
     pos = line.end;

@@ -29,11 +29,13 @@ std::string ProfileValueFromText(std::string_view fileBytes, std::string_view se
 class ProfileText {
  public:
   explicit ProfileText(std::string_view fileBytes);
-  std::string Value(std::string_view section, std::string_view key, std::string_view defaultText) const;
+  std::string Value(std::string_view section, std::string_view key,
+                    std::string_view defaultText) const;
 
  private:
   // By lower-case section name, then key name: the first value of each.
-  std::map<std::string, std::map<std::string, std::string_view, std::less<>>, std::less<>> sections_;
+  using Keys = std::map<std::string, std::string_view, std::less<>>;
+  std::map<std::string, Keys, std::less<>> sections_;
 };
 
 // The file text with section/key set to value: the key's line is replaced

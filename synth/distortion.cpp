@@ -43,7 +43,8 @@ namespace {
 
 }  // namespace
 
-BOOMFORGE_CLONED void RenderDistortion(const DistortionParams& params, float* block, size_t size) {
+BOOMFORGE_CLONED
+void RenderDistortion(const DistortionParams& params, float* block, size_t size) {
   // Q is a power of 2, so multiplying by 1 / Q is exact.
   const double inverseQ = 1 / params.Q;
   for (size_t j = 0; j < size; ++j) {

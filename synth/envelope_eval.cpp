@@ -97,12 +97,14 @@ inline void Gains(EnvelopeState& e, int64_t blockStart, double* gains, size_t si
 
 }  // namespace
 
-BOOMFORGE_CLONED void EnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
+BOOMFORGE_CLONED
+void EnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
                    double* gains, size_t size) {
   Gains(e, blockStart, gains, size, [&](double pos) { AdvanceEnvelope(e, source, pos); });
 }
 
-BOOMFORGE_CLONED void OvertoneEnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
+BOOMFORGE_CLONED
+void OvertoneEnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
                            double* gains, size_t size) {
   Gains(e, blockStart, gains, size, [&](double pos) {
     if (pos >= e.EndTime) {

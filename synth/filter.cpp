@@ -19,7 +19,8 @@ FilterParams PrepareFilter(const SoundParameters& p) {
   return f;
 }
 
-BOOMFORGE_CLONED void RenderFilter(const FilterParams& params, FilterState& state, EnvelopeState& envelope,
+BOOMFORGE_CLONED
+void RenderFilter(const FilterParams& params, FilterState& state, EnvelopeState& envelope,
                   const EnvelopeSource& source, BlockScratch& scratch, double* signal, size_t size,
                   int64_t blockStart) {
   assert(size <= kBlockLength);  // the scratch lanes hold one block

@@ -1,5 +1,4 @@
 #include "synth/mersenne_twister.h"
-#include "synth/cloned.h"
 
 #include <algorithm>
 
@@ -26,7 +25,7 @@ MersenneTwister::MersenneTwister(uint32_t seed) {
   }
 }
 
-BOOMFORGE_CLONED void MersenneTwister::Twist() {
+void MersenneTwister::Twist() {
   uint32_t* mt = state_.data();
   // In three runs, so that no run reads a word it writes closer than 227 words back.
   for (size_t i = 0; i < kStateSize - kShift; ++i) mt[i] = TwistWord(mt[i], mt[i + 1], mt[i + kShift]);
@@ -36,7 +35,7 @@ BOOMFORGE_CLONED void MersenneTwister::Twist() {
   mt[kStateSize - 1] = TwistWord(mt[kStateSize - 1], mt[0], mt[kShift - 1]);
 }
 
-BOOMFORGE_CLONED void MersenneTwister::Refill() {
+void MersenneTwister::Refill() {
   Twist();
   for (size_t i = 0; i < kStateSize; ++i) {
     uint32_t z = state_[i];
@@ -49,7 +48,7 @@ BOOMFORGE_CLONED void MersenneTwister::Refill() {
   next_ = 0;
 }
 
-BOOMFORGE_CLONED void MersenneTwister::DrawUniforms(double* out, size_t size) {
+void MersenneTwister::DrawUniforms(double* out, size_t size) {
   while (size > 0) {
     if (next_ == kStateSize) Refill();
     const size_t count = std::min(size, kStateSize - next_);

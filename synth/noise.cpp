@@ -36,7 +36,8 @@ int64_t BlocksBeforeSwitchOff(double endTime, int64_t N) {
   if (!(endTime < static_cast<double>(N))) return blocks;
   // Block b is the last one when (b + 1) * 1200 >= endTime.
   const int64_t end = static_cast<int64_t>(std::ceil(endTime));
-  const int64_t computed = (end + static_cast<int64_t>(kBlockLength) - 1) / static_cast<int64_t>(kBlockLength);
+  const int64_t block = static_cast<int64_t>(kBlockLength);
+  const int64_t computed = (end + block - 1) / block;
   return std::clamp<int64_t>(computed, 1, blocks);
 }
 
@@ -45,7 +46,8 @@ uint64_t NoiseDraws(const NoiseParams& params, double endTime, int64_t N) {
   return static_cast<uint64_t>(BlocksBeforeSwitchOff(endTime, N)) * kBlockLength;
 }
 
-BOOMFORGE_CLONED void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& envelope,
+BOOMFORGE_CLONED
+void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& envelope,
                  const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
                  float* block, size_t size, int64_t blockStart) {
   assert(size <= kBlockLength);  // the scratch lanes hold one block

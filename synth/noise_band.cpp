@@ -54,7 +54,8 @@ uint64_t NoiseBandDraws(const NoiseBandParams& params, double endTime, int64_t N
   return static_cast<uint64_t>((samples + params.hold - 1) / params.hold);
 }
 
-BOOMFORGE_CLONED void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
+BOOMFORGE_CLONED
+void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
                      const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
                      float* block, size_t size, int64_t blockStart) {
   assert(size <= kBlockLength);  // the scratch lanes hold one block

@@ -33,7 +33,8 @@ OvertoneParams PrepareOvertones(const SoundParameters& p, double fA, double fB, 
   return o;
 }
 
-BOOMFORGE_CLONED void WaveBlock(const double* x, int wave, double* out, size_t size) {
+BOOMFORGE_CLONED
+void WaveBlock(const double* x, int wave, double* out, size_t size) {
   switch (wave) {
     case kWaveSine:
       SinBlock(x, out, size);
@@ -56,7 +57,8 @@ BOOMFORGE_CLONED void WaveBlock(const double* x, int wave, double* out, size_t s
   }
 }
 
-BOOMFORGE_CLONED void RenderOvertones(const OvertoneParams& params, OvertoneState& state, EnvelopeState& envA,
+BOOMFORGE_CLONED
+void RenderOvertones(const OvertoneParams& params, OvertoneState& state, EnvelopeState& envA,
                      EnvelopeState& envB, const EnvelopeSource& sourceA,
                      const EnvelopeSource& sourceB, double& trackingPhase,
                      const double* sweepIncrement, BlockScratch& scratch, size_t size,

@@ -145,7 +145,8 @@ void RunHook(Call&& call, RenderFailures& failures) {
 }
 
 // Every number the block loop draws, from the prepared values alone.
-uint64_t RenderDraws(const Prepared& prep, const RenderFailures& failures, const EngineState& state) {
+uint64_t RenderDraws(const Prepared& prep, const RenderFailures& failures,
+                     const EngineState& state) {
   if (failures.Refused()) return 0;
   return NoiseDraws(prep.noise, state.envelopes[kEnvNoise].EndTime, prep.N) +
          NoiseBandDraws(prep.band1, state.envelopes[kEnvBand1].EndTime, prep.N) +
@@ -232,7 +233,9 @@ RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, Engi
       break;
     }
     result.samples += static_cast<int64_t>(kBlockLength);
-    for (const int16_t sample : output) result.peak = std::max(result.peak, std::abs(static_cast<int>(sample)));
+    for (const int16_t sample : output) {
+      result.peak = std::max(result.peak, std::abs(static_cast<int>(sample)));
+    }
     if (hooks.pumpEvents) RunHook([&] { hooks.pumpEvents(); }, failures);
   }
 

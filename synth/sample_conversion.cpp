@@ -15,7 +15,8 @@ constexpr double kRoundShift = 6755399441055744.0;  // 1.5 * 2^52: (y + it) - it
 
 // Selections instead of branches, so that the loop vectorises; the clip level
 // is below 2^31, so the rounded sample is a whole number of that size.
-BOOMFORGE_CLONED bool ConvertBlock(const float* block, int16_t* output, size_t size, int clip) {
+BOOMFORGE_CLONED
+bool ConvertBlock(const float* block, int16_t* output, size_t size, int clip) {
   const double c = clip;
   uint32_t notANumber = 0;
   for (size_t j = 0; j < size; ++j) {

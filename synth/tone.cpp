@@ -61,7 +61,8 @@ ToneParams PrepareTone(const SoundParameters& p, double f1, double f2, double T,
   return tone;
 }
 
-BOOMFORGE_CLONED void RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envelope,
+BOOMFORGE_CLONED
+void RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envelope,
                 const EnvelopeSource& source, BlockScratch& scratch, float* block,
                 double* sweepIncrement, size_t size, int64_t blockStart) {
   assert(size <= kBlockLength);  // the scratch lanes hold one block

@@ -170,7 +170,9 @@ void NoisyBand(SoundParameters& p) {
 
 TEST_F(RenderCli, SeveralFilesGiveTheSameBytesOnOneThreadAndOnMany) {
   std::string args;
-  for (int i = 0; i < 12; ++i) args += " " + Quote(WriteSound("s" + std::to_string(i) + ".bf", NoisyBand));
+  for (int i = 0; i < 12; ++i) {
+    args += " " + Quote(WriteSound("s" + std::to_string(i) + ".bf", NoisyBand));
+  }
   fs::create_directories(dir_ / "one");
   fs::create_directories(dir_ / "many");
   const CliRun one = Start("--jobs 1 --outdir " + Quote(dir_ / "one") + args);
@@ -207,7 +209,8 @@ TEST_F(RenderCli, DashOutputWritesTheWavToStandardOutputAndNothingElse) {
   const CliRun failed = Start("-o - " + Quote(bad));
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_NE(failed.err.find("standard output: Can't open working file!"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("standard output: Can't open working file!"), std::string::npos)
+      << failed.err;
 }
 
 }  // namespace

@@ -191,7 +191,10 @@ TEST_P(GenerationJobsTest, AFailedRenderIsReportedAndTheRunGoesOn) {
 // bytes depend on all the sounds before it.
 TEST_F(GenerationTest, AKitOf64VariedSoundsGivesTheSameBytesOnOneTwoAndEightThreads) {
   constexpr int kSounds = 64;
-  for (int i = 0; i < kSounds; ++i) WriteVariedSound(kit_ / ("Sound" + std::to_string(i) + ".bf"), i);
+  const auto file = [this](int i, const char* extension) {
+    return kit_ / ("Sound" + std::to_string(i) + extension);
+  };
+  for (int i = 0; i < kSounds; ++i) WriteVariedSound(file(i, ".bf"), i);
   std::vector<std::string> oneThread;
   SoundParameters lastSound;
   EngineState after;
@@ -210,7 +213,7 @@ TEST_F(GenerationTest, AKitOf64VariedSoundsGivesTheSameBytesOnOneTwoAndEightThre
     for (int k = 0; k < kSounds; ++k) EXPECT_EQ(done[static_cast<size_t>(k)], k + 1);
 
     std::vector<std::string> wavs;
-    for (int i = 0; i < kSounds; ++i) wavs.push_back(testing::ReadFile(kit_ / ("Sound" + std::to_string(i) + ".wav")));
+    for (int i = 0; i < kSounds; ++i) wavs.push_back(testing::ReadFile(file(i, ".wav")));
     if (jobs == 1) {
       oneThread = wavs;
       lastSound = p_;
@@ -219,7 +222,8 @@ TEST_F(GenerationTest, AKitOf64VariedSoundsGivesTheSameBytesOnOneTwoAndEightThre
     }
     for (int i = 0; i < kSounds; ++i) {
       ASSERT_GT(wavs[static_cast<size_t>(i)].size(), 44u) << i;
-      EXPECT_TRUE(wavs[static_cast<size_t>(i)] == oneThread[static_cast<size_t>(i)]) << "Sound" << i;
+      const size_t k = static_cast<size_t>(i);
+      EXPECT_TRUE(wavs[k] == oneThread[k]) << "Sound" << i;
     }
     EXPECT_EQ(p_, lastSound);
     EXPECT_EQ(state_.StretchFactor, after.StretchFactor);

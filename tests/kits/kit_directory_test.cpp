@@ -123,7 +123,9 @@ TEST_F(KitDirectoryTest, ResolveKitPrefersTheExactSpelling) {
 
 TEST(KitWavIndex, FindsTheExactNameFirstThenTheFirstInByteOrderAndFollowsChanges) {
   KitWavIndex wavs;
-  for (const char* name : {"kick.WAV", "KICK.wav", "Kick.wav", "snare.bf", "Snare.wav"}) wavs.Add(name);
+  for (const char* name : {"kick.WAV", "KICK.wav", "Kick.wav", "snare.bf", "Snare.wav"}) {
+    wavs.Add(name);
+  }
   EXPECT_EQ(wavs.Find("Kick"), "Kick.wav");
   EXPECT_EQ(wavs.Find("kick"), "kick.WAV");
   EXPECT_EQ(wavs.Find("kIcK"), "KICK.wav");

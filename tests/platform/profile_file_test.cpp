@@ -66,7 +66,8 @@ TEST(ProfileText, ReadsEveryKeyOfAFileAsOneLookupAtATimeDoes) {
   const ProfileText text(file);
   for (const char* section : {"Tone", "tone", "Noise", "General", "Other", ""}) {
     for (const char* key : {"On", "Level", "level", "Phase", "F1", "Slope", "Comment", ""}) {
-      EXPECT_EQ(text.Value(section, key, "<default>"), ProfileValueFromText(file, section, key, "<default>"))
+      EXPECT_EQ(text.Value(section, key, "<default>"),
+                ProfileValueFromText(file, section, key, "<default>"))
           << section << "/" << key;
     }
   }
