@@ -27,9 +27,9 @@ bool SurvivesRewrite(const std::string& text) {
 
 void FuzzSoundFile(std::string_view bytes) {
   // The file read once answers every key as a scan of the file per key does.
-  const ProfileText text(bytes);
+  const ProfileText readOnce(bytes);
   for (const ParameterInfo& info : ParameterTable()) {
-    Check(text.Value(info.fileSection, info.fileKey, "-") ==
+    Check(readOnce.Value(info.fileSection, info.fileKey, "-") ==
           ProfileValueFromText(bytes, info.fileSection, info.fileKey, "-"));
   }
   SoundParameters p;
