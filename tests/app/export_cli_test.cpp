@@ -67,7 +67,7 @@ TEST_F(ExportCli, UsageErrorsExitWithTwo) {
         "--kit k -o x", "--kit k --list-notes -o x", "--kit k --export sf2 --export sfz -o x"}) {
     const CommandRun r = Render(args);
     EXPECT_EQ(r.status, 2) << args;
-    EXPECT_NE(r.err.find("Usage:"), std::string::npos) << args;
+    EXPECT_NE(r.err.find("Try 'boomforge-render --help'"), std::string::npos) << args;
   }
 }
 
