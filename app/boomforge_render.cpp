@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // boomforge-render: renders sound files to WAV files without the window.
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders a scalable icon to PNG files for the desktop's icon theme, each
 // size drawn from the drawing itself: make_icons ICON.svg CONTEXT NAME DIR
 // writes DIR/SIZExSIZE/CONTEXT/NAME.png for each size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Render speed in seconds of audio per CPU second ("realtime" counter), the
 // way a user renders: whole sounds written to WAV files.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build into a fresh prefix and checks what a desktop needs is
 # there, then renders an installed factory sound with the installed renderer.
 # With APPSTREAMCLI, the installed metainfo is validated with the desktop

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake --install: the programs in bin/, the factory kits with their WAVs and
 # the manual in share/boomforge/ (seeded into the user's data directory on
 # start), the man pages, and, with the window, the desktop integration.

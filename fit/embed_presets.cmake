@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the factory sound files as byte arrays: cmake -DOUTPUT=... -DKITS=... -P embed_presets.cmake
 file(GLOB files RELATIVE ${KITS} ${KITS}/*/*.bf)
 list(SORT files)

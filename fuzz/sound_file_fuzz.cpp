@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a sound file, as a profile file to write into, and as an envelope text.
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kits/sound_saving.h"
 
 #include <fstream>

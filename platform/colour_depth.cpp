@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/colour_depth.h"
 
 #include <QGuiApplication>

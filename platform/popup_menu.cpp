@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/popup_menu.h"
 
 #include <QMenu>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian packages Boomforge needs, by what needs them; sourced by
 # scripts/run (runtime + build) and scripts/test (all three).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "synth/distortion.h"
 #include "synth/cloned.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "synth/envelope_eval.h"
 #include "synth/cloned.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "synth/filter.h"
 #include "synth/cloned.h"
 

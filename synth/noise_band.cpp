@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "synth/noise_band.h"
 #include "synth/cloned.h"
 

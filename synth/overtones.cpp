@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "synth/overtones.h"
 #include "synth/cloned.h"
 

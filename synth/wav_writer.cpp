@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "synth/wav_writer.h"
 
 #include <cstring>

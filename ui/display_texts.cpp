@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/display_texts.h"
 
 #include "model/sound_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/envelope_view.h"
 
 #include <QMouseEvent>

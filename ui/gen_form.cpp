@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/gen_form.h"
 
 #include <algorithm>

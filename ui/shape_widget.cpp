@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/shape_widget.h"
 
 #include <QPainter>

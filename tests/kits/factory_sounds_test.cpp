@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every factory sound loads, is written exactly as the window would save it,
 // and renders, as the build renders its kit, to a usable drum sound: audible,
 // never at the clip level, no overs between the samples, no DC, silent at the

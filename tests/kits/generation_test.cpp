@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kits/generation.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kits/kit_directory.h"
 
 #include <gtest/gtest.h>

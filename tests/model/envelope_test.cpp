@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/envelope.h"
 
 #include <gtest/gtest.h>

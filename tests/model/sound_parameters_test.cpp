@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/sound_parameters.h"
 
 #include <gtest/gtest.h>

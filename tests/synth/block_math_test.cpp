@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "synth/block_math.h"
 
 #include <gtest/gtest.h>

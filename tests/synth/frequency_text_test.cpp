@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "synth/frequency_text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden renders: each sound is rendered by the engine and compared with the
 // reference transcription of the formulas (reference_render.h) and with its
 // WAV file in golden/. The golden files were written by this test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "synth/lane_floor.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/envelope_geometry.h"
 
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/pop_menu.h"
 
 #include <QAction>
