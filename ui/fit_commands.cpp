@@ -102,7 +102,7 @@ FitCommands::FitCommands(MainForm& form) : QObject(&form), form_(form) {
 bool FitCommands::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &form_ && event->type() == QEvent::DragEnter) {
     auto* drag = static_cast<QDragEnterEvent*>(event);
-    if (!running_ && !DroppedFile(drag->mimeData()).isEmpty()) drag->acceptProposedAction();
+    if (!running_ && !form_.Rendering() && !DroppedFile(drag->mimeData()).isEmpty()) drag->acceptProposedAction();
     return true;
   }
   if (watched == &form_ && event->type() == QEvent::Drop) {
@@ -118,7 +118,7 @@ bool FitCommands::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FitCommands::FitToFile(const std::string& path) {
-  if (running_) return;
+  if (running_ || form_.Rendering()) return;
   const TargetAudio audio = LoadTargetAudio(path);
   if (!audio.ok) {
     if (form_.showMessage) form_.showMessage(QString::fromStdString(audio.error));

@@ -76,6 +76,8 @@ class MainForm : public QWidget {
   // LoadSoundFile into Program, then the controls and the caption; a refused
   // file leaves the caption at the application title and shows warning.
   bool LoadSound(const std::string& path);
+  // A render is running: commands that would change the sound wait until it is done.
+  bool Rendering() const { return rendering_; }
   // Shows a sound over the one being edited, as a load does, as one step that
   // Ctrl+Z takes back; the caption names it.
   void ApplySoundEdit(const SoundParameters& sound, const EnvelopeTable& envelopes,

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QTest>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -198,6 +199,31 @@ TEST_F(FitCommandsTest, AFileThatIsNotAudioIsSaidAndChangesNothing) {
   EXPECT_NE(messages_[0].find("not an audio file"), std::string::npos) << messages_[0];
   EXPECT_EQ(program_.sound, before);
   EXPECT_TRUE(form_->played.empty());
+}
+
+TEST_F(FitCommandsTest, AFileDroppedWhileASoundRendersStartsNoFit) {
+  const SoundParameters before = program_.sound;
+  bool dropped = false;
+  bool accepted = true;
+  // Runs from the event pump inside the render that Play starts.
+  QTimer::singleShot(0, form_.get(), [&] {
+    dropped = true;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(target_.string()))});
+    const QPoint at(200, 200);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &drop);
+    accepted = enter.isAccepted();
+  });
+  QTest::mouseClick(form_->butPlay, Qt::LeftButton);
+  for (int i = 0; i < 50; ++i) QApplication::processEvents();
+  EXPECT_TRUE(dropped);
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(program_.sound.comment, before.comment);
+  EXPECT_EQ(form_->played.size(), 1u);  // the sound Play rendered, and no fit
 }
 
 }  // namespace
