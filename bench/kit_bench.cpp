@@ -80,12 +80,10 @@ void BM_Kit1024SoundsAllWavsAbsent(benchmark::State& bench) {
 }
 BENCHMARK(BM_Kit1024SoundsAllWavsAbsent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 256 varied sounds written again (force) on the given number of threads.
-void BM_Kit256VariedSounds(benchmark::State& bench) {
-  const int jobs = static_cast<int>(bench.range(0));
-  const fs::path kit = ScratchDir("varied" + std::to_string(jobs));
-  for (int i = 0; i < 256; ++i) WriteVariedSound(kit / ("Sound" + std::to_string(i) + ".bf"), i);
-  double seconds = 0;
+// Renders the 256 sounds Sound0.bf .. Sound255.bf of kit afresh on every
+// iteration with the given jobs, reports audio seconds per second, then
+// removes the kit.
+void RenderKit256(benchmark::State& bench, const fs::path& kit, int jobs) {
   for (auto _ : bench) {
     SoundParameters p;
     EnvelopeTable e;
@@ -94,6 +92,7 @@ void BM_Kit256VariedSounds(benchmark::State& bench) {
     const GenerationSummary s = GenerateKitWavs(kit, p, e, engine, {}, true, jobs);
     if (s.rendered != 256 || s.failed != 0) bench.SkipWithError("kit did not render");
   }
+  double seconds = 0;
   for (int i = 0; i < 256; ++i) {
     const auto bytes = fs::file_size(kit / ("Sound" + std::to_string(i) + ".wav"));
     seconds += static_cast<double>(bytes - 44) / 2 / 44100;
@@ -102,6 +101,14 @@ void BM_Kit256VariedSounds(benchmark::State& bench) {
       benchmark::Counter(seconds * static_cast<double>(bench.iterations()),
                          benchmark::Counter::kIsRate);
   fs::remove_all(kit);
+}
+
+// 256 varied sounds written again (force) on the given number of threads.
+void BM_Kit256VariedSounds(benchmark::State& bench) {
+  const int jobs = static_cast<int>(bench.range(0));
+  const fs::path kit = ScratchDir("varied" + std::to_string(jobs));
+  for (int i = 0; i < 256; ++i) WriteVariedSound(kit / ("Sound" + std::to_string(i) + ".bf"), i);
+  RenderKit256(bench, kit, jobs);
 }
 BENCHMARK(BM_Kit256VariedSounds)
     ->Arg(1)
@@ -126,23 +133,7 @@ void BM_Kit256FactorySounds(benchmark::State& bench) {
   for (size_t i = 0; i < 256 && !factory.empty(); ++i) {
     fs::copy_file(factory[i % factory.size()], kit / ("Sound" + std::to_string(i) + ".bf"));
   }
-  for (auto _ : bench) {
-    SoundParameters p;
-    EnvelopeTable e;
-    SetStartupEnvelopes(e);
-    EngineState engine;
-    const GenerationSummary s = GenerateKitWavs(kit, p, e, engine, {}, true, jobs);
-    if (s.rendered != 256 || s.failed != 0) bench.SkipWithError("kit did not render");
-  }
-  double seconds = 0;
-  for (int i = 0; i < 256; ++i) {
-    const auto bytes = fs::file_size(kit / ("Sound" + std::to_string(i) + ".wav"));
-    seconds += static_cast<double>(bytes - 44) / 2 / 44100;
-  }
-  bench.counters["realtime"] =
-      benchmark::Counter(seconds * static_cast<double>(bench.iterations()),
-                         benchmark::Counter::kIsRate);
-  fs::remove_all(kit);
+  RenderKit256(bench, kit, jobs);
 }
 BENCHMARK(BM_Kit256FactorySounds)
     ->Arg(1)

@@ -24,18 +24,20 @@ uint32_t Le32(const uint8_t* b) {
 }
 uint16_t Le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
 
-// Reads exactly size bytes; false at the end of the file or on an error.
-bool ReadExactly(int fd, void* out, size_t size) {
+// Reads up to size bytes, fewer only at the end of the file or on an error.
+size_t ReadUpTo(int fd, void* out, size_t size) {
   auto* at = static_cast<uint8_t*>(out);
-  while (size > 0) {
-    const ssize_t got = ::read(fd, at, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    at += got;
-    size -= static_cast<size_t>(got);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, at + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
   }
-  return true;
+  return got;
 }
+
+bool ReadExactly(int fd, void* out, size_t size) { return ReadUpTo(fd, out, size) == size; }
 
 bool Skip(int fd, uint64_t bytes) {
   return ::lseek(fd, static_cast<off_t>(bytes), SEEK_CUR) != static_cast<off_t>(-1);
@@ -140,28 +142,14 @@ size_t WavStream::Read(uint8_t* out, size_t bytes) {
   if (frames == 0) return 0;
   if (fileSampleBytes_ != 3) {
     const size_t want = frames * frame;
-    size_t got = 0;
-    while (got < want) {
-      const ssize_t n = ::read(fd_, out + got, want - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    dataLeft_ -= got;
-    if (got < want) dataLeft_ = 0;  // the file ended early
+    const size_t got = ReadUpTo(fd_, out, want);
+    dataLeft_ = got < want ? 0 : dataLeft_ - got;  // the file may end early
     return got / frame * frame;
   }
   // 24-bit samples become the upper three bytes of 32-bit ones, in place from the back.
   const size_t want = frames * fileFrame;
-  size_t got = 0;
-  while (got < want) {
-    const ssize_t n = ::read(fd_, out + got, want - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  dataLeft_ -= got;
-  if (got < want) dataLeft_ = 0;
+  const size_t got = ReadUpTo(fd_, out, want);
+  dataLeft_ = got < want ? 0 : dataLeft_ - got;
   frames = got / fileFrame;
   const size_t samples = frames * static_cast<size_t>(channels_);
   for (size_t i = samples; i-- > 0;) {
