@@ -17,6 +17,8 @@ set(expected
   share/boomforge/kits/analog/kick.bf
   share/boomforge/kits/analog/kick.wav
   share/doc/boomforge/LICENSE
+  bin/boomforge-fit
+  share/man/man1/boomforge-fit.1
   share/man/man1/boomforge-render.1)
 set(desktop_files
   share/man/man1/boomforge.1
