@@ -65,57 +65,16 @@ void AdvanceEnvelope(EnvelopeState& e, const EnvelopeSource& source, double pos)
   e.PointIndex = k + 1;
 }
 
-namespace {
-
-// How many samples from start on lie before next, at most cap; start < next.
-inline size_t RampRun(double next, int64_t start, size_t cap) {
-  // start + cap and ceil(next) below it are whole numbers below 2^53, so exact.
-  if (next >= static_cast<double>(start) + static_cast<double>(cap)) return cap;
-  return static_cast<size_t>(static_cast<int64_t>(std::ceil(next)) - start);
-}
-
-// change(pos) is what a step does at a sample that is not before NextTime.
-template <typename Change>
-inline void Gains(EnvelopeState& e, int64_t blockStart, double* gains, size_t size, Change change) {
-  size_t j = 0;
-  while (j < size) {
-    const int64_t start = blockStart + static_cast<int64_t>(j);
-    if (!(static_cast<double>(start) < e.NextTime)) {
-      change(static_cast<double>(start));
-      gains[j++] = e.Gain;
-      continue;
-    }
-    const size_t end = j + RampRun(e.NextTime, start, size - j);
-    double gain = e.Gain;
-    const double increment = e.Increment;
-    for (; j < end; ++j) {
-      gain = gain + increment;
-      gains[j] = gain;
-    }
-    e.Gain = gain;
-  }
-}
-
-}  // namespace
-
 BOOMFORGE_CLONED
 void EnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
                    double* gains, size_t size) {
-  Gains(e, blockStart, gains, size, [&](double pos) { AdvanceEnvelope(e, source, pos); });
+  StepGains(e, source, false, blockStart, size, [&](size_t j, double gain) { gains[j] = gain; });
 }
 
 BOOMFORGE_CLONED
 void OvertoneEnvelopeGains(EnvelopeState& e, const EnvelopeSource& source, int64_t blockStart,
                            double* gains, size_t size) {
-  Gains(e, blockStart, gains, size, [&](double pos) {
-    if (pos >= e.EndTime) {
-      e.Gain = 0;
-      e.Increment = 0;
-      e.NextTime = kFrozenTime;
-    } else {
-      AdvanceEnvelope(e, source, pos);
-    }
-  });
+  StepGains(e, source, true, blockStart, size, [&](size_t j, double gain) { gains[j] = gain; });
 }
 
 }  // namespace boomforge

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -55,6 +57,76 @@ inline void StepOvertoneEnvelope(EnvelopeState& e, const EnvelopeSource& source,
     e.NextTime = kFrozenTime;
   } else {
     AdvanceEnvelope(e, source, pos);
+  }
+}
+
+// How many samples from start on lie before next, at most cap; start < next.
+inline size_t RampRun(double next, int64_t start, size_t cap) {
+  // start + cap and ceil(next) below it are whole numbers below 2^53, so exact.
+  if (next >= static_cast<double>(start) + static_cast<double>(cap)) return cap;
+  return static_cast<size_t>(static_cast<int64_t>(std::ceil(next)) - start);
+}
+
+// Calls sample(j, gain) for each sample j of the block [blockStart,
+// blockStart + size) with the gain that StepEnvelope (with overtone,
+// StepOvertoneEnvelope) gives it, in loops over the runs between ramp changes:
+// a stage runs its own sample loop inside, so that the ramp's additions run
+// beside its work. The run's gain is a local, so that it stays in a register.
+template <typename Sample>
+[[gnu::always_inline]] inline void StepGains(EnvelopeState& e, const EnvelopeSource& source,
+                                             bool overtone, int64_t blockStart, size_t size,
+                                             Sample sample) {
+  size_t j = 0;
+  while (j < size) {
+    const int64_t start = blockStart + static_cast<int64_t>(j);
+    const double pos = static_cast<double>(start);
+    if (!(pos < e.NextTime)) {
+      if (overtone) {
+        StepOvertoneEnvelope(e, source, pos);
+      } else {
+        StepEnvelope(e, source, pos);
+      }
+      sample(j++, e.Gain);
+      continue;
+    }
+    const size_t end = j + RampRun(e.NextTime, start, size - j);
+    double gain = e.Gain;
+    const double increment = e.Increment;
+    for (; j < end; ++j) {
+      gain = gain + increment;
+      sample(j, gain);
+    }
+    e.Gain = gain;
+  }
+}
+
+// The same for the two overtone envelopes: sample(j, gainA, gainB).
+template <typename Sample>
+[[gnu::always_inline]] inline void StepOvertoneGains(EnvelopeState& a, const EnvelopeSource& sourceA,
+                                                     EnvelopeState& b, const EnvelopeSource& sourceB,
+                                                     int64_t blockStart, size_t size,
+                                                     Sample sample) {
+  size_t j = 0;
+  while (j < size) {
+    const int64_t start = blockStart + static_cast<int64_t>(j);
+    const double pos = static_cast<double>(start);
+    if (!(pos < a.NextTime) || !(pos < b.NextTime)) {
+      StepOvertoneEnvelope(a, sourceA, pos);
+      StepOvertoneEnvelope(b, sourceB, pos);
+      sample(j++, a.Gain, b.Gain);
+      continue;
+    }
+    const size_t end = j + std::min(RampRun(a.NextTime, start, size - j),
+                                    RampRun(b.NextTime, start, size - j));
+    double gainA = a.Gain, gainB = b.Gain;
+    const double incrementA = a.Increment, incrementB = b.Increment;
+    for (; j < end; ++j) {
+      gainA = gainA + incrementA;
+      gainB = gainB + incrementB;
+      sample(j, gainA, gainB);
+    }
+    a.Gain = gainA;
+    b.Gain = gainB;
   }
 }
 

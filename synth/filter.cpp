@@ -27,8 +27,10 @@ void RenderFilter(const FilterParams& params, FilterState& state, EnvelopeState&
   assert(size <= kBlockLength);  // the scratch lanes hold one block
   double* level = scratch.gainA.data();
   double* c = scratch.coefficient.data();
-  EnvelopeGains(envelope, source, blockStart, level, size);
-  for (size_t j = 0; j < size; ++j) level[j] = level[j] - 1;
+  {
+    StepGains(envelope, source, false, blockStart, size,
+              [&](size_t j, double gain) { level[j] = gain - 1; });
+  }
   Exp10Block(level, c, size);
   double s1 = state.s1, s2 = state.s2;
   const double h = params.h;

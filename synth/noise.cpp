@@ -57,16 +57,16 @@ void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& en
     return;
   }
   double* draws = scratch.phaseA.data();
-  double* gains = scratch.gainA.data();
   random.DrawUniforms(draws, size);
-  EnvelopeGains(envelope, source, blockStart, gains, size);
   double x0 = state.x0, x1 = state.x1, x2 = state.x2, y = state.y;
-  for (size_t j = 0; j < size; ++j) {
-    x2 = x1;
-    x1 = x0;
-    x0 = 2 * draws[j] - 1;
-    y = params.a0 * x0 + params.a1 * x1 + params.a2 * x2 + params.b1 * y;
-    block[j] = static_cast<float>(gains[j] * params.gain * y);
+  {
+    StepGains(envelope, source, false, blockStart, size, [&](size_t j, double gain) {
+      x2 = x1;
+      x1 = x0;
+      x0 = 2 * draws[j] - 1;
+      y = params.a0 * x0 + params.a1 * x1 + params.a2 * x2 + params.b1 * y;
+      block[j] = static_cast<float>(gain * params.gain * y);
+    });
   }
   state.x0 = x0;
   state.x1 = x1;

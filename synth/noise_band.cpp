@@ -62,9 +62,9 @@ void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, Envel
   assert(size <= kBlockLength);  // the scratch lanes hold one block
   if (!state.on) return;
   double* phases = scratch.phaseA.data();
+  double* disturbances = scratch.phaseB.data();
   double* gains = scratch.gainA.data();
   double* cosines = scratch.waveA.data();
-  EnvelopeGains(envelope, source, blockStart, gains, size);
   double phase = state.phase;
   double offset = state.offset;
   const int64_t hold = params.hold;
@@ -79,10 +79,15 @@ void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, Envel
       sinceDraw = sinceDraw + static_cast<int64_t>(run) == hold ? 0 : sinceDraw + static_cast<int64_t>(run);
     }
     const double disturbance = params.spread * offset;
-    for (const size_t end = j + run; j < end; ++j) {
-      phase = phase + w + disturbance;
+    std::fill(disturbances + j, disturbances + j + run, disturbance);
+    j += run;
+  }
+  {
+    StepGains(envelope, source, false, blockStart, size, [&](size_t j, double gain) {
+      gains[j] = gain;
+      phase = phase + w + disturbances[j];
       phases[j] = phase;
-    }
+    });
   }
   CosBlock(phases, cosines, size);
   for (size_t j = 0; j < size; ++j) {

@@ -76,16 +76,19 @@ void RenderOvertones(const OvertoneParams& params, OvertoneState& state, Envelop
   double* LB = scratch.gainB.data();
   double* WA = scratch.waveA.data();
   double* WB = scratch.waveB.data();
-  OvertoneEnvelopeGains(envA, sourceA, blockStart, LA, size);
-  OvertoneEnvelopeGains(envB, sourceB, blockStart, LB, size);
   double tracking = trackingPhase;
   double pa = state.phaseA, pb = state.phaseB;
-  for (size_t j = 0; j < size; ++j) {
-    tracking = tracking + sweepIncrement[j];
-    pa = params.trackA ? tracking * params.wA : pa + params.wA;
-    pb = params.trackB ? tracking * params.wB : pb + params.wB;
-    phaseA[j] = pa;
-    phaseB[j] = pb;
+  {
+    StepOvertoneGains(envA, sourceA, envB, sourceB, blockStart, size,
+                      [&](size_t j, double gainA, double gainB) {
+      LA[j] = gainA;
+      LB[j] = gainB;
+      tracking = tracking + sweepIncrement[j];
+      pa = params.trackA ? tracking * params.wA : pa + params.wA;
+      pb = params.trackB ? tracking * params.wB : pb + params.wB;
+      phaseA[j] = pa;
+      phaseB[j] = pb;
+    });
   }
   trackingPhase = tracking;
   state.phaseA = pa;

@@ -93,11 +93,13 @@ void RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envel
   double* phases = scratch.phaseA.data();
   double* gains = scratch.gainA.data();
   double* sines = scratch.waveA.data();
-  EnvelopeGains(envelope, source, blockStart, gains, size);
   double phase = state.phase;
-  for (size_t j = 0; j < size; ++j) {
-    phase = phase + sweepIncrement[j];
-    phases[j] = phase;
+  {
+    StepGains(envelope, source, false, blockStart, size, [&](size_t j, double gain) {
+      gains[j] = gain;
+      phase = phase + sweepIncrement[j];
+      phases[j] = phase;
+    });
   }
   SinBlock(phases, sines, size);
   for (size_t j = 0; j < size; ++j) {

@@ -208,6 +208,41 @@ TEST_P(EnvelopeBlockGains, AreThePerSampleStepsBitForBit) {
   }
 }
 
+// The two overtone envelopes stepped in one loop change their ramps at
+// different samples, inside runs of the other; each gain is its own per-sample step.
+TEST(EnvelopeEval, OvertoneEnvelopesSteppedTogetherAreThePerSampleStepsBitForBit) {
+  EnvelopeTable table = TableWith(3, "0,100 1200,20 1200.5,90 2399.5,10 9000,0");
+  ParseEnvelope(table, 4, "10,50 11,60 700,0 701,80 5000,40");
+  for (const double stretch : {1.0, 1.37}) {
+    const EnvelopeSource sourceA = MakeEnvelopeSource(table.Row(3), stretch);
+    const EnvelopeSource sourceB = MakeEnvelopeSource(table.Row(4), stretch);
+    for (size_t blockSize : {size_t{1200}, size_t{7}, size_t{1}}) {
+      EnvelopeState steppedA, steppedB, blockedA, blockedB;
+      steppedA.EndTime = blockedA.EndTime = 9000;
+      steppedB.EndTime = blockedB.EndTime = 5000;
+      for (long start = 0; start < 20000; start += static_cast<long>(blockSize)) {
+        std::vector<double> gainsA(blockSize), gainsB(blockSize);
+        StepOvertoneGains(blockedA, sourceA, blockedB, sourceB, start, blockSize,
+                          [&](size_t j, double a, double b) {
+                            gainsA[j] = a;
+                            gainsB[j] = b;
+                          });
+        for (size_t j = 0; j < blockSize; ++j) {
+          const double pos = static_cast<double>(start + static_cast<long>(j));
+          StepOvertoneEnvelope(steppedA, sourceA, pos);
+          StepOvertoneEnvelope(steppedB, sourceB, pos);
+          ASSERT_EQ(gainsA[j], steppedA.Gain) << "sample " << pos << " block " << blockSize;
+          ASSERT_EQ(gainsB[j], steppedB.Gain) << "sample " << pos << " block " << blockSize;
+        }
+        ASSERT_EQ(blockedA.Gain, steppedA.Gain);
+        ASSERT_EQ(blockedA.NextTime, steppedA.NextTime);
+        ASSERT_EQ(blockedB.Gain, steppedB.Gain);
+        ASSERT_EQ(blockedB.NextTime, steppedB.NextTime);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Envelopes, EnvelopeBlockGains,
     testing::Values(BlockGainCase{"0,100 20000,60 60000,30 86000,0", 1.0, 86000},
