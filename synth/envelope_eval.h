@@ -100,19 +100,24 @@ template <typename Sample>
   }
 }
 
-// The same for the two overtone envelopes: sample(j, gainA, gainB).
+// The same for two envelopes stepped alike: sample(j, gainA, gainB).
 template <typename Sample>
-[[gnu::always_inline]] inline void StepOvertoneGains(EnvelopeState& a, const EnvelopeSource& sourceA,
-                                                     EnvelopeState& b, const EnvelopeSource& sourceB,
-                                                     int64_t blockStart, size_t size,
-                                                     Sample sample) {
+[[gnu::always_inline]] inline void StepGains(EnvelopeState& a, const EnvelopeSource& sourceA,
+                                             EnvelopeState& b, const EnvelopeSource& sourceB,
+                                             bool overtone, int64_t blockStart, size_t size,
+                                             Sample sample) {
   size_t j = 0;
   while (j < size) {
     const int64_t start = blockStart + static_cast<int64_t>(j);
     const double pos = static_cast<double>(start);
     if (!(pos < a.NextTime) || !(pos < b.NextTime)) {
-      StepOvertoneEnvelope(a, sourceA, pos);
-      StepOvertoneEnvelope(b, sourceB, pos);
+      if (overtone) {
+        StepOvertoneEnvelope(a, sourceA, pos);
+        StepOvertoneEnvelope(b, sourceB, pos);
+      } else {
+        StepEnvelope(a, sourceA, pos);
+        StepEnvelope(b, sourceB, pos);
+      }
       sample(j++, a.Gain, b.Gain);
       continue;
     }

@@ -55,21 +55,14 @@ uint64_t NoiseBandDraws(const NoiseBandParams& params, double endTime, int64_t N
   return static_cast<uint64_t>((samples + params.hold - 1) / params.hold);
 }
 
-BOOMFORGE_CLONED
-void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
-                     const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
-                     float* block, size_t size, int64_t blockStart) {
-  assert(size <= kBlockLength);  // the scratch lanes hold one block
-  if (!state.on) return;
-  double* phases = scratch.phaseA.data();
-  double* disturbances = scratch.phaseB.data();
-  double* gains = scratch.gainA.data();
-  double* cosines = scratch.waveA.data();
-  double phase = state.phase;
-  double offset = state.offset;
+namespace {
+
+// The phase disturbance of each sample of the block: a new offset drawn
+// wherever k is a multiple of hold (never when hold is unusable).
+void Disturbances(const NoiseBandParams& params, NoiseBandState& state, MersenneTwister& random,
+                  double* disturbances, size_t size, int64_t blockStart) {
   const int64_t hold = params.hold;
-  const double w = params.w;
-  // Runs of one offset: a new offset wherever k is a multiple of hold (never when hold is unusable).
+  double offset = state.offset;
   int64_t sinceDraw = hold > 0 ? blockStart % hold : 0;
   for (size_t j = 0; j < size;) {
     size_t run = size - j;
@@ -78,24 +71,90 @@ void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, Envel
       run = static_cast<size_t>(std::min(static_cast<int64_t>(run), hold - sinceDraw));
       sinceDraw = sinceDraw + static_cast<int64_t>(run) == hold ? 0 : sinceDraw + static_cast<int64_t>(run);
     }
-    const double disturbance = params.spread * offset;
-    std::fill(disturbances + j, disturbances + j + run, disturbance);
+    std::fill(disturbances + j, disturbances + j + run, params.spread * offset);
     j += run;
   }
-  {
-    StepGains(envelope, source, false, blockStart, size, [&](size_t j, double gain) {
-      gains[j] = gain;
-      phase = phase + w + disturbances[j];
-      phases[j] = phase;
-    });
-  }
+  state.offset = offset;
+}
+
+void SwitchOffAtEnd(NoiseBandState& state, const EnvelopeState& envelope, size_t size,
+                    int64_t blockStart) {
+  if (static_cast<double>(blockStart + static_cast<int64_t>(size)) >= envelope.EndTime) state.on = false;
+}
+
+}  // namespace
+
+BOOMFORGE_CLONED
+void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
+                     const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,
+                     float* block, size_t size, int64_t blockStart) {
+  assert(size <= kBlockLength);  // the scratch lanes hold one block
+  if (!state.on) return;
+  double* phases = scratch.phaseA.data();
+  double* gains = scratch.gainA.data();
+  double* disturbances = scratch.waveA.data();
+  double* cosines = scratch.waveA.data();  // once the disturbances are used
+  Disturbances(params, state, random, disturbances, size, blockStart);
+  double phase = state.phase;
+  const double w = params.w;
+  StepGains(envelope, source, false, blockStart, size, [&](size_t j, double gain) {
+    gains[j] = gain;
+    phase = phase + w + disturbances[j];
+    phases[j] = phase;
+  });
+  state.phase = phase;
   CosBlock(phases, cosines, size);
   for (size_t j = 0; j < size; ++j) {
     block[j] = static_cast<float>(block[j] + cosines[j] * gains[j] * params.gain);
   }
-  state.phase = phase;
-  state.offset = offset;
-  if (static_cast<double>(blockStart + static_cast<int64_t>(size)) >= envelope.EndTime) state.on = false;
+  SwitchOffAtEnd(state, envelope, size, blockStart);
+}
+
+BOOMFORGE_CLONED
+void RenderNoiseBands(const NoiseBand& first, const NoiseBand& second, MersenneTwister& random,
+                      BlockScratch& scratch, float* block, size_t size, int64_t blockStart) {
+  assert(size <= kBlockLength);  // the scratch lanes hold one block
+  if (!first.state.on || !second.state.on) {
+    RenderNoiseBand(first.params, first.state, first.envelope, first.source, random, scratch, block,
+                    size, blockStart);
+    RenderNoiseBand(second.params, second.state, second.envelope, second.source, random, scratch,
+                    block, size, blockStart);
+    return;
+  }
+  // Both bands on: their phases run side by side in one loop, each band
+  // drawing its offsets in turn as the bands one after the other do.
+  double* phases1 = scratch.phaseA.data();
+  double* phases2 = scratch.phaseB.data();
+  double* gains1 = scratch.gainA.data();
+  double* gains2 = scratch.gainB.data();
+  double* disturbances1 = scratch.waveA.data();
+  double* disturbances2 = scratch.waveB.data();
+  double* cosines1 = scratch.waveA.data();  // once the disturbances are used
+  double* cosines2 = scratch.waveB.data();
+  Disturbances(first.params, first.state, random, disturbances1, size, blockStart);
+  Disturbances(second.params, second.state, random, disturbances2, size, blockStart);
+  double phase1 = first.state.phase, phase2 = second.state.phase;
+  const double w1 = first.params.w, w2 = second.params.w;
+  StepGains(first.envelope, first.source, second.envelope, second.source, false, blockStart, size,
+            [&](size_t j, double gain1, double gain2) {
+              gains1[j] = gain1;
+              gains2[j] = gain2;
+              phase1 = phase1 + w1 + disturbances1[j];
+              phase2 = phase2 + w2 + disturbances2[j];
+              phases1[j] = phase1;
+              phases2[j] = phase2;
+            });
+  first.state.phase = phase1;
+  second.state.phase = phase2;
+  CosBlock(phases1, cosines1, size);
+  CosBlock(phases2, cosines2, size);
+  const double gain1 = first.params.gain, gain2 = second.params.gain;
+  for (size_t j = 0; j < size; ++j) {
+    const float mixed = static_cast<float>(block[j] + cosines1[j] * gains1[j] * gain1);
+    block[j] = static_cast<float>(mixed + cosines2[j] * gains2[j] * gain2);
+  }
+  SwitchOffAtEnd(first.state, first.envelope, size, blockStart);
+  SwitchOffAtEnd(second.state, second.envelope, size, blockStart);
 }
 
 }  // namespace boomforge

@@ -40,6 +40,19 @@ NoiseBandParams PrepareNoiseBand(bool on, int level, double hz, int width, const
 // the band computes.
 uint64_t NoiseBandDraws(const NoiseBandParams& params, double endTime, int64_t N);
 
+// One band as a render runs it.
+struct NoiseBand {
+  const NoiseBandParams& params;
+  NoiseBandState& state;
+  EnvelopeState& envelope;
+  const EnvelopeSource& source;
+};
+
+// Adds both bands into block, the first before the second, each drawing its
+// offsets in that order; the bits of RenderNoiseBand on each in turn.
+void RenderNoiseBands(const NoiseBand& first, const NoiseBand& second, MersenneTwister& random,
+                      BlockScratch& scratch, float* block, size_t size, int64_t blockStart);
+
 // Adds the band into block.
 void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, EnvelopeState& envelope,
                      const EnvelopeSource& source, MersenneTwister& random, BlockScratch& scratch,

@@ -79,8 +79,8 @@ void RenderOvertones(const OvertoneParams& params, OvertoneState& state, Envelop
   double tracking = trackingPhase;
   double pa = state.phaseA, pb = state.phaseB;
   {
-    StepOvertoneGains(envA, sourceA, envB, sourceB, blockStart, size,
-                      [&](size_t j, double gainA, double gainB) {
+    StepGains(envA, sourceA, envB, sourceB, true, blockStart, size,
+              [&](size_t j, double gainA, double gainB) {
       LA[j] = gainA;
       LB[j] = gainB;
       tracking = tracking + sweepIncrement[j];

@@ -199,10 +199,9 @@ RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, Engi
                 kBlockLength, start);
     RenderTone(prep.tone, tone, env[kEnvTone], src[kEnvTone], *scratch, b, sweepIncrement.data(),
                kBlockLength, start);
-    RenderNoiseBand(prep.band1, band1, env[kEnvBand1], src[kEnvBand1], state.random, *scratch, b,
-                    kBlockLength, start);
-    RenderNoiseBand(prep.band2, band2, env[kEnvBand2], src[kEnvBand2], state.random, *scratch, b,
-                    kBlockLength, start);
+    RenderNoiseBands({prep.band1, band1, env[kEnvBand1], src[kEnvBand1]},
+                     {prep.band2, band2, env[kEnvBand2], src[kEnvBand2]}, state.random, *scratch, b,
+                     kBlockLength, start);
     RenderOvertones(prep.overtones, overtones, env[kEnvOvertoneA], env[kEnvOvertoneB],
                     src[kEnvOvertoneA], src[kEnvOvertoneB], tone.trackingPhase,
                     sweepIncrement.data(), *scratch, kBlockLength, start);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace boomforge {
@@ -208,12 +209,13 @@ TEST_P(EnvelopeBlockGains, AreThePerSampleStepsBitForBit) {
   }
 }
 
-// The two overtone envelopes stepped in one loop change their ramps at
-// different samples, inside runs of the other; each gain is its own per-sample step.
-TEST(EnvelopeEval, OvertoneEnvelopesSteppedTogetherAreThePerSampleStepsBitForBit) {
+// Two envelopes stepped in one loop change their ramps at different samples,
+// inside runs of the other; each gain is its own per-sample step.
+TEST(EnvelopeEval, TwoEnvelopesSteppedTogetherAreThePerSampleStepsBitForBit) {
   EnvelopeTable table = TableWith(3, "0,100 1200,20 1200.5,90 2399.5,10 9000,0");
   ParseEnvelope(table, 4, "10,50 11,60 700,0 701,80 5000,40");
-  for (const double stretch : {1.0, 1.37}) {
+  for (const auto& [overtone, stretch] : {std::pair{true, 1.0}, std::pair{true, 1.37},
+                                         std::pair{false, 1.0}, std::pair{false, 1.37}}) {
     const EnvelopeSource sourceA = MakeEnvelopeSource(table.Row(3), stretch);
     const EnvelopeSource sourceB = MakeEnvelopeSource(table.Row(4), stretch);
     for (size_t blockSize : {size_t{1200}, size_t{7}, size_t{1}}) {
@@ -222,15 +224,20 @@ TEST(EnvelopeEval, OvertoneEnvelopesSteppedTogetherAreThePerSampleStepsBitForBit
       steppedB.EndTime = blockedB.EndTime = 5000;
       for (long start = 0; start < 20000; start += static_cast<long>(blockSize)) {
         std::vector<double> gainsA(blockSize), gainsB(blockSize);
-        StepOvertoneGains(blockedA, sourceA, blockedB, sourceB, start, blockSize,
-                          [&](size_t j, double a, double b) {
-                            gainsA[j] = a;
-                            gainsB[j] = b;
-                          });
+        StepGains(blockedA, sourceA, blockedB, sourceB, overtone, start, blockSize,
+                  [&](size_t j, double a, double b) {
+                    gainsA[j] = a;
+                    gainsB[j] = b;
+                  });
         for (size_t j = 0; j < blockSize; ++j) {
           const double pos = static_cast<double>(start + static_cast<long>(j));
-          StepOvertoneEnvelope(steppedA, sourceA, pos);
-          StepOvertoneEnvelope(steppedB, sourceB, pos);
+          if (overtone) {
+            StepOvertoneEnvelope(steppedA, sourceA, pos);
+            StepOvertoneEnvelope(steppedB, sourceB, pos);
+          } else {
+            StepEnvelope(steppedA, sourceA, pos);
+            StepEnvelope(steppedB, sourceB, pos);
+          }
           ASSERT_EQ(gainsA[j], steppedA.Gain) << "sample " << pos << " block " << blockSize;
           ASSERT_EQ(gainsB[j], steppedB.Gain) << "sample " << pos << " block " << blockSize;
         }
