@@ -45,22 +45,22 @@ inline double KernelCos(double r) {
   return v + (((1.0 - v) - hz) + z * p);
 }
 
-inline double Nearest(double y) { return (y + kRoundShift) - kRoundShift; }  // |y| < 2^51
-
-// sin(x + quarter * pi/2) for |x| < kSinCosFastLimit. Quadrant, swap and sign are
-// computed in exact double arithmetic without branches, so that the loop
-// vectorises on any x86-64.
-inline double FastSin(double x, double quarter) {
-  const double n = Nearest(x * kInvPio2);
+// sin(x + quarter * pi/2) for |x| < kSinCosFastLimit. The quadrant n +
+// quarter is read from the low bits of the rounding sum (|n| < 2^51, so they
+// hold n in two's complement); cos or sin and the sign are chosen by bit
+// masks without branches, so that the loop vectorises on any x86-64. In odd
+// quadrants the value is cos(r); in even ones sin(r) + 0, as adding the
+// other polynomial times 0 gives.
+inline double FastSin(double x, uint64_t quarter) {
+  const double t = x * kInvPio2 + kRoundShift;
+  const double n = t - kRoundShift;
   const double r = (x - n * kPio2Hi) - n * kPio2Lo;
-  const double s = KernelSin(r);
+  const double s = KernelSin(r) + 0.0;
   const double c = KernelCos(r);
-  const double m = n + quarter;
-  const double q = m - 4 * Nearest((m - 1.5) * 0.25);  // quadrant 0..3
-  const double h = Nearest((q - 0.5) * 0.5);           // 1 in quadrants 2 and 3
-  const double odd = q - 2 * h;                        // 1 in quadrants 1 and 3
-  const double v = s * (1 - odd) + c * odd;            // one term is exactly 0
-  return v * (1 - 2 * h);
+  const uint64_t quadrant = std::bit_cast<uint64_t>(t) + quarter;
+  const uint64_t odd = 0 - (quadrant & 1);
+  const uint64_t v = (std::bit_cast<uint64_t>(c) & odd) | (std::bit_cast<uint64_t>(s) & ~odd);
+  return std::bit_cast<double>(v ^ ((quadrant & 2) << 62));  // quadrants 2 and 3 are negative
 }
 
 // ln 2 in two parts (the first with 32 bits) and the rational kernel of e^r on [-ln2/2, ln2/2].
@@ -114,11 +114,11 @@ template <typename Fast, typename Library>
   KernelBlock(x, out, size, kLn10, kExpFastLimit, FastExp, [](double v) { return std::pow(10.0, v); });
 }
 [[gnu::always_inline]] inline void Sin(const double* x, double* out, size_t size) {
-  KernelBlock(x, out, size, 1.0, kSinCosFastLimit, [](double v) { return FastSin(v, 0.0); },
+  KernelBlock(x, out, size, 1.0, kSinCosFastLimit, [](double v) { return FastSin(v, 0); },
               [](double v) { return std::sin(v); });
 }
 [[gnu::always_inline]] inline void Cos(const double* x, double* out, size_t size) {
-  KernelBlock(x, out, size, 1.0, kSinCosFastLimit, [](double v) { return FastSin(v, 1.0); },
+  KernelBlock(x, out, size, 1.0, kSinCosFastLimit, [](double v) { return FastSin(v, 1); },
               [](double v) { return std::cos(v); });
 }
 
