@@ -41,24 +41,39 @@ std::array<uint8_t, kWaveHeaderSize> WaveHeader(uint32_t sampleCount) {
   return h;
 }
 
-WavWriter::WavWriter(const std::string& path) : file_(path) {}
+WavWriter::WavWriter(const std::string& path) : file_(path) { pending_.reserve(kWavWriteSize); }
+
+bool WavWriter::Put(const uint8_t* bytes, size_t size) {
+  if (pending_.size() + size > kWavWriteSize && !Flush()) return false;
+  pending_.insert(pending_.end(), bytes, bytes + size);
+  return true;
+}
+
+bool WavWriter::Flush() {
+  const bool written = file_.Write(pending_.data(), pending_.size());
+  pending_.clear();
+  return written;
+}
 
 bool WavWriter::WriteHeader(uint32_t sampleCount) {
   const auto header = WaveHeader(sampleCount);
-  return file_.Write(header.data(), header.size());
+  return Put(header.data(), header.size());
 }
 
 bool WavWriter::WriteBlock(const int16_t* samples, size_t count) {
-  std::array<uint8_t, 2 * kBlockLength> bytes{};
+  std::array<uint8_t, 2 * kBlockLength> bytes;
   const size_t n = count < kBlockLength ? count : kBlockLength;
   for (size_t j = 0; j < n; ++j) {
     Put16(&bytes[2 * j], static_cast<uint16_t>(samples[j]));
   }
-  return file_.Write(bytes.data(), 2 * n);
+  return Put(bytes.data(), 2 * n);
 }
 
-bool WavWriter::Close() { return file_.Commit(); }
+bool WavWriter::Close() { return Flush() && file_.Commit(); }
 
-void WavWriter::Discard() { file_.Abandon(); }
+void WavWriter::Discard() {
+  pending_.clear();
+  file_.Abandon();
+}
 
 }  // namespace boomforge

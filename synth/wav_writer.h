@@ -4,18 +4,22 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
 
 namespace boomforge {
 
 inline constexpr size_t kWaveHeaderSize = 44;
+inline constexpr size_t kWavWriteSize = 65536;
 
 // The canonical 44-byte RIFF/WAVE header of 16-bit mono PCM at 44100 Hz.
 std::array<uint8_t, kWaveHeaderSize> WaveHeader(uint32_t sampleCount);
 
-// A WAV file written from its first byte: the header in one write, then the
-// blocks, each one write. The file takes its place only on Close, whole
+// A WAV file written from its first byte: the header, then the blocks,
+// gathered into writes of up to kWavWriteSize bytes (a write per block cost
+// more than a block's conversion). A failed write shows in the WriteBlock or
+// Close that makes it. The file takes its place only on Close, whole
 // (AtomicFile): until then, and after a failure, whatever was at the path
 // stays as it was.
 class WavWriter {
@@ -33,7 +37,11 @@ class WavWriter {
   void Discard();
 
  private:
+  bool Put(const uint8_t* bytes, size_t size);
+  bool Flush();
+
   AtomicFile file_;
+  std::vector<uint8_t> pending_;  // bytes not written yet
 };
 
 }  // namespace boomforge
