@@ -2,6 +2,7 @@
 #include "synth/mersenne_twister.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace boomforge {
 namespace {
@@ -10,6 +11,8 @@ constexpr size_t kShift = 397;  // the middle word
 constexpr uint32_t kMatrix = 0x9908b0df;
 constexpr uint32_t kUpper = 0x80000000;
 constexpr uint32_t kLower = 0x7fffffff;
+constexpr double kTwo52 = 4503599627370496.0;
+constexpr uint64_t kTwo52Bits = UINT64_C(0x4330000000000000);  // the bits of 2^52
 
 inline uint32_t TwistWord(uint32_t word, uint32_t nextWord, uint32_t middleWord) {
   const uint32_t y = (word & kUpper) | (nextWord & kLower);
@@ -54,7 +57,11 @@ void MersenneTwister::DrawUniforms(double* out, size_t size) {
     if (next_ == kStateSize) Refill();
     const size_t count = std::min(size, kStateSize - next_);
     const uint32_t* words = tempered_.data() + next_;
-    for (size_t j = 0; j < count; ++j) out[j] = static_cast<double>(words[j]) / 4294967296.0;
+    for (size_t j = 0; j < count; ++j) {
+      // The word as a double in a form that vectorises: 2^52 + word is exact, and so is taking 2^52 off.
+      const double word = std::bit_cast<double>(kTwo52Bits | words[j]) - kTwo52;
+      out[j] = word / 4294967296.0;
+    }
     next_ += count;
     out += count;
     size -= count;

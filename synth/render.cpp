@@ -233,9 +233,7 @@ RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, Engi
       break;
     }
     result.samples += static_cast<int64_t>(kBlockLength);
-    for (const int16_t sample : output) {
-      result.peak = std::max(result.peak, std::abs(static_cast<int>(sample)));
-    }
+    result.peak = std::max(result.peak, PeakMagnitude(output.data(), kBlockLength));
     if (hooks.pumpEvents) RunHook([&] { hooks.pumpEvents(); }, failures);
   }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstdint>
 
 namespace boomforge {
@@ -30,6 +31,13 @@ bool ConvertBlock(const float* block, int16_t* output, size_t size, int clip) {
     output[j] = static_cast<int16_t>(static_cast<int32_t>(rounded));
   }
   return notANumber == 0;
+}
+
+BOOMFORGE_CLONED
+int PeakMagnitude(const int16_t* samples, size_t size) {
+  int peak = 0;
+  for (size_t j = 0; j < size; ++j) peak = std::max(peak, std::abs(static_cast<int>(samples[j])));
+  return peak;
 }
 
 }  // namespace boomforge

@@ -10,4 +10,7 @@ namespace boomforge {
 // a sample is not a number (it becomes 0).
 bool ConvertBlock(const float* block, int16_t* output, size_t size, int clip);
 
+// The largest magnitude of the samples (0 for none).
+int PeakMagnitude(const int16_t* samples, size_t size);
+
 }  // namespace boomforge

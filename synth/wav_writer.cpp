@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "synth/wav_writer.h"
 
+#include <bit>
 #include <cstring>
 
 #include "synth/engine_constants.h"
@@ -61,8 +62,11 @@ bool WavWriter::WriteHeader(uint32_t sampleCount) {
 }
 
 bool WavWriter::WriteBlock(const int16_t* samples, size_t count) {
-  std::array<uint8_t, 2 * kBlockLength> bytes;
   const size_t n = count < kBlockLength ? count : kBlockLength;
+  if constexpr (std::endian::native == std::endian::little) {
+    return Put(reinterpret_cast<const uint8_t*>(samples), 2 * n);  // the file's byte order already
+  }
+  std::array<uint8_t, 2 * kBlockLength> bytes;
   for (size_t j = 0; j < n; ++j) {
     Put16(&bytes[2 * j], static_cast<uint16_t>(samples[j]));
   }
