@@ -85,6 +85,7 @@ void Prepare(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& st
   if (out.N > kLongestRender) failures.Refuse("the sound is too long for a WAV file");
 
   out.filter = PrepareFilter(p);
+  out.filter.length = out.N;
   ResetEnvelopes(state);
   out.envelopes = envelopes;
   for (int i = 1; i <= kEnvelopeCount; ++i) {

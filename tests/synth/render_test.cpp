@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "synth/envelope_eval.h"
 #include "tests/synth/wav_reading.h"
 
 namespace boomforge {
@@ -266,6 +267,27 @@ TEST_F(RenderTest, MasterFilterAtFullLevelPassesOrSilencesTheMix) {
   ASSERT_TRUE(Render().ok);
   const std::vector<int16_t> s = Samples();
   EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](int16_t v) { return v == 0; }));
+}
+
+// The filter steps envelope 7 a block ahead; it must stop at the render's
+// last sample, so that the state left is that of one step per sample.
+TEST_F(RenderTest, FilterEnvelopeIsLeftAsOneStepPerSampleOfTheRenderLeavesIt) {
+  ParseEnvelope(envelopes_, 7, "0,100 1000,20 5000,90 70000,40");
+  for (const int master : {1, 0}) {
+    p_.MasterFilter = master;
+    p_.chkOFilter = 1 - master;
+    p_.chkOn = {1, 1, 1, 0, 0, 0};
+    const RenderResult r = Render();
+    ASSERT_TRUE(r.ok) << r.reason;
+    EnvelopeState stepped;
+    const EnvelopeSource source = MakeEnvelopeSource(envelopes_.Row(7), state_.StretchFactor);
+    for (int64_t k = 0; k < r.samples; ++k) StepEnvelope(stepped, source, static_cast<double>(k));
+    const EnvelopeState& left = state_.envelopes[kEnvFilter];
+    EXPECT_EQ(left.Gain, stepped.Gain);
+    EXPECT_EQ(left.Increment, stepped.Increment);
+    EXPECT_EQ(left.NextTime, stepped.NextTime);
+    EXPECT_EQ(left.PointIndex, stepped.PointIndex);
+  }
 }
 
 TEST_F(RenderTest, RandomGeneratorRunsOnFromRenderToRender) {
