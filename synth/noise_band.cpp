@@ -10,6 +10,7 @@
 #include "synth/engine_constants.h"
 #include "synth/noise.h"
 #include "synth/random_draw.h"
+#include "synth/silent_wave.h"
 
 namespace boomforge {
 
@@ -77,6 +78,16 @@ void Disturbances(const NoiseBandParams& params, NoiseBandState& state, Mersenne
   state.offset = offset;
 }
 
+// cos(phase) * gain * G into block; skipped where it would add nothing.
+void AddBand(const NoiseBandParams& params, const double* gains, const double* phases,
+             double* cosines, float* block, size_t size) {
+  if (WaveAddsNothing(gains, phases, block, size)) return;
+  CosBlock(phases, cosines, size);
+  for (size_t j = 0; j < size; ++j) {
+    block[j] = static_cast<float>(block[j] + cosines[j] * gains[j] * params.gain);
+  }
+}
+
 void SwitchOffAtEnd(NoiseBandState& state, const EnvelopeState& envelope, size_t size,
                     int64_t blockStart) {
   if (static_cast<double>(blockStart + static_cast<int64_t>(size)) >= envelope.EndTime) state.on = false;
@@ -103,10 +114,7 @@ void RenderNoiseBand(const NoiseBandParams& params, NoiseBandState& state, Envel
     phases[j] = phase;
   });
   state.phase = phase;
-  CosBlock(phases, cosines, size);
-  for (size_t j = 0; j < size; ++j) {
-    block[j] = static_cast<float>(block[j] + cosines[j] * gains[j] * params.gain);
-  }
+  AddBand(params, gains, phases, cosines, block, size);
   SwitchOffAtEnd(state, envelope, size, blockStart);
 }
 
@@ -146,12 +154,18 @@ void RenderNoiseBands(const NoiseBand& first, const NoiseBand& second, MersenneT
             });
   first.state.phase = phase1;
   second.state.phase = phase2;
-  CosBlock(phases1, cosines1, size);
-  CosBlock(phases2, cosines2, size);
-  const double gain1 = first.params.gain, gain2 = second.params.gain;
-  for (size_t j = 0; j < size; ++j) {
-    const float mixed = static_cast<float>(block[j] + cosines1[j] * gains1[j] * gain1);
-    block[j] = static_cast<float>(mixed + cosines2[j] * gains2[j] * gain2);
+  if (AllZero(gains1, size) || AllZero(gains2, size)) {
+    // A band that may add nothing is checked on the block as it stands before it.
+    AddBand(first.params, gains1, phases1, cosines1, block, size);
+    AddBand(second.params, gains2, phases2, cosines2, block, size);
+  } else {
+    CosBlock(phases1, cosines1, size);
+    CosBlock(phases2, cosines2, size);
+    const double gain1 = first.params.gain, gain2 = second.params.gain;
+    for (size_t j = 0; j < size; ++j) {
+      const float mixed = static_cast<float>(block[j] + cosines1[j] * gains1[j] * gain1);
+      block[j] = static_cast<float>(mixed + cosines2[j] * gains2[j] * gain2);
+    }
   }
   SwitchOffAtEnd(first.state, first.envelope, size, blockStart);
   SwitchOffAtEnd(second.state, second.envelope, size, blockStart);

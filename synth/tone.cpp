@@ -9,6 +9,7 @@
 
 #include "synth/block_math.h"
 #include "synth/engine_constants.h"
+#include "synth/silent_wave.h"
 
 namespace boomforge {
 
@@ -101,11 +102,13 @@ void RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envel
       phases[j] = phase;
     });
   }
-  SinBlock(phases, sines, size);
-  for (size_t j = 0; j < size; ++j) {
-    block[j] = static_cast<float>(block[j] + params.gain * gains[j] * sines[j]);
-  }
   state.phase = phase;
+  if (!WaveAddsNothing(gains, phases, block, size)) {
+    SinBlock(phases, sines, size);
+    for (size_t j = 0; j < size; ++j) {
+      block[j] = static_cast<float>(block[j] + params.gain * gains[j] * sines[j]);
+    }
+  }
   if (static_cast<double>(blockStart + static_cast<int64_t>(size)) >= params.T) state.on = false;
 }
 

@@ -79,5 +79,27 @@ TEST(PlainTranscription, EveryDroopWithShortAndLongToneEnvelopesIsBitIdentical) 
   }
 }
 
+// Tone and bands skip their waves in blocks where the gain is exactly zero
+// throughout; stretches of zero that start and end inside blocks, and zero
+// gains over a block of -0 floats from the noise at zero gain, where the
+// waves must be computed after all.
+TEST(PlainTranscription, ZeroGainStretchesInAndAcrossBlocksAreBitIdentical) {
+  const char* zeroStretches = "0,0 1500,0 1500.5,100 3000,0 6100,0 6101,80 9000,30 12000,0";
+  for (const char* noise : {"", "0,0 8000,0 8001,60 9000,0", "0,40 5000,0 12000,0"}) {
+    for (const double stretch : {100.0, 37.0}) {
+      SoundParameters p;
+      EnvelopeTable envelopes;
+      SetStartupEnvelopes(envelopes);
+      p.chkOn = {1, *noise != 0, 0, 1, 1, 0};
+      p.MasterLength = std::to_string(stretch);
+      p.txtNF2 = "5000";
+      for (int e : {1, 5, 6}) ParseEnvelope(envelopes, e, zeroStretches);
+      if (*noise != 0) ParseEnvelope(envelopes, 2, noise);
+      ExpectSameAsTheTranscription(p, envelopes, std::string("noise \"") + noise + "\" stretch " +
+                                                     std::to_string(stretch));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace boomforge
