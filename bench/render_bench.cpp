@@ -78,6 +78,18 @@ void BM_EverySectionTwoSeconds(benchmark::State& bench) {
 }
 BENCHMARK(BM_EverySectionTwoSeconds)->Unit(benchmark::kMillisecond);
 
+// As above, with the tone and both bands silent (gain exactly 0) for their
+// first 40,000 samples: the waves are skipped there, the phases run on.
+void BM_EverySectionDelayedToneAndBands(benchmark::State& bench) {
+  SoundParameters p;
+  EnvelopeTable e;
+  SetStartupEnvelopes(e);
+  SetUpEverySection(p, e);
+  for (int i : {1, 5, 6}) ParseEnvelope(e, i, "0,0 40000,0 40001,100 60000,30 86000,0");
+  RunRenders(bench, p, e);
+}
+BENCHMARK(BM_EverySectionDelayedToneAndBands)->Unit(benchmark::kMillisecond);
+
 // Every section on, band 1 at 7 kHz, range(0) seconds long: past about 23 s
 // the band's phase leaves the fast sin/cos range.
 void BM_EverySectionLong(benchmark::State& bench) {
