@@ -59,15 +59,13 @@ void RenderNoise(const NoiseParams& params, NoiseState& state, EnvelopeState& en
   double* draws = scratch.phaseA.data();
   random.DrawUniforms(draws, size);
   double x0 = state.x0, x1 = state.x1, x2 = state.x2, y = state.y;
-  {
-    StepGains(envelope, source, false, blockStart, size, [&](size_t j, double gain) {
-      x2 = x1;
-      x1 = x0;
-      x0 = 2 * draws[j] - 1;
-      y = params.a0 * x0 + params.a1 * x1 + params.a2 * x2 + params.b1 * y;
-      block[j] = static_cast<float>(gain * params.gain * y);
-    });
-  }
+  StepGains(envelope, source, false, blockStart, size, [&](size_t j, double gain) {
+    x2 = x1;
+    x1 = x0;
+    x0 = 2 * draws[j] - 1;
+    y = params.a0 * x0 + params.a1 * x1 + params.a2 * x2 + params.b1 * y;
+    block[j] = static_cast<float>(gain * params.gain * y);
+  });
   state.x0 = x0;
   state.x1 = x1;
   state.x2 = x2;

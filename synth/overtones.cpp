@@ -78,18 +78,16 @@ void RenderOvertones(const OvertoneParams& params, OvertoneState& state, Envelop
   double* WB = scratch.waveB.data();
   double tracking = trackingPhase;
   double pa = state.phaseA, pb = state.phaseB;
-  {
-    StepGains(envA, sourceA, envB, sourceB, true, blockStart, size,
-              [&](size_t j, double gainA, double gainB) {
-      LA[j] = gainA;
-      LB[j] = gainB;
-      tracking = tracking + sweepIncrement[j];
-      pa = params.trackA ? tracking * params.wA : pa + params.wA;
-      pb = params.trackB ? tracking * params.wB : pb + params.wB;
-      phaseA[j] = pa;
-      phaseB[j] = pb;
-    });
-  }
+  StepGains(envA, sourceA, envB, sourceB, true, blockStart, size,
+            [&](size_t j, double gainA, double gainB) {
+              LA[j] = gainA;
+              LB[j] = gainB;
+              tracking = tracking + sweepIncrement[j];
+              pa = params.trackA ? tracking * params.wA : pa + params.wA;
+              pb = params.trackB ? tracking * params.wB : pb + params.wB;
+              phaseA[j] = pa;
+              phaseB[j] = pb;
+            });
   trackingPhase = tracking;
   state.phaseA = pa;
   state.phaseB = pb;

@@ -95,13 +95,11 @@ void RenderTone(const ToneParams& params, ToneState& state, EnvelopeState& envel
   double* gains = scratch.gainA.data();
   double* sines = scratch.waveA.data();
   double phase = state.phase;
-  {
-    StepGains(envelope, source, false, blockStart, size, [&](size_t j, double gain) {
-      gains[j] = gain;
-      phase = phase + sweepIncrement[j];
-      phases[j] = phase;
-    });
-  }
+  StepGains(envelope, source, false, blockStart, size, [&](size_t j, double gain) {
+    gains[j] = gain;
+    phase = phase + sweepIncrement[j];
+    phases[j] = phase;
+  });
   state.phase = phase;
   if (!WaveAddsNothing(gains, phases, block, size)) {
     SinBlock(phases, sines, size);
