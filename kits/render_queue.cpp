@@ -55,12 +55,69 @@ std::optional<RenderQueue::Finished> RenderQueue::Collect(std::chrono::milliseco
   return done;
 }
 
+void RenderQueue::ReadAhead(std::vector<std::string> paths, size_t ahead) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    readPaths_ = std::move(paths);
+    reads_.assign(readPaths_.size(), {});
+    nextRead_ = 0;
+    readsTaken_ = 0;
+    readAhead_ = std::max<size_t>(1, ahead);
+  }
+  taskReady_.notify_all();
+}
+
+bool RenderQueue::CanRead() const {
+  return nextRead_ < readPaths_.size() && nextRead_ < readsTaken_ + readAhead_;
+}
+
+void RenderQueue::Read(size_t i) {
+  ReadSlot slot;
+  try {
+    slot.file = ParseSoundFile(readPaths_[i]);
+  } catch (...) {
+    slot.error = std::current_exception();
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    reads_[i] = std::move(slot);
+  }
+  readReady_.notify_all();
+}
+
+SoundFileData RenderQueue::TakeRead(size_t i) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (i == nextRead_) {
+    // Nobody has begun it: faster here than waking a worker.
+    ++nextRead_;
+    lock.unlock();
+    Read(i);
+    lock.lock();
+  }
+  readReady_.wait(lock, [this, i] { return reads_[i].file || reads_[i].error; });
+  ReadSlot slot = std::move(reads_[i]);
+  reads_[i] = {};
+  const bool couldRead = CanRead();
+  readsTaken_ = i + 1;
+  const bool canRead = CanRead();
+  lock.unlock();
+  if (canRead && !couldRead) taskReady_.notify_one();
+  if (slot.error) std::rethrow_exception(slot.error);
+  return std::move(*slot.file);
+}
+
 void RenderQueue::Work() {
   for (;;) {
     Task task;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      taskReady_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      taskReady_.wait(lock, [this] { return stopping_ || CanRead() || !tasks_.empty(); });
+      if (!stopping_ && CanRead()) {
+        const size_t i = nextRead_++;
+        lock.unlock();
+        Read(i);
+        continue;
+      }
       // Every task submitted is rendered, even when stopping.
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());

@@ -5,12 +5,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "model/sound_file.h"
 #include "synth/render.h"
 
 namespace boomforge {
@@ -19,7 +21,9 @@ namespace boomforge {
 int DefaultJobs();
 
 // Runs prepared renders on worker threads, without hooks; their results come
-// back, in the order they finish, to the thread that submitted them.
+// back, in the order they finish, to the thread that submitted them. The same
+// threads can read the sound files ahead of the submitting thread, which then
+// only has to load each over the one before, in turn.
 class RenderQueue {
  public:
   struct Finished {
@@ -38,6 +42,14 @@ class RenderQueue {
   // A finished render, waiting at most timeout; none when nothing is in flight.
   std::optional<Finished> Collect(std::chrono::milliseconds timeout);
 
+  // Has the workers read and parse these sound files, in this order, at most
+  // ahead files past the last one taken; a read goes before any render. Once
+  // per queue.
+  void ReadAhead(std::vector<std::string> paths, size_t ahead);
+  // File i of ReadAhead's list; files are taken in list order, each once. One
+  // that no worker has begun yet is read here.
+  SoundFileData TakeRead(size_t i);
+
  private:
   struct Task {
     size_t tag = 0;
@@ -45,14 +57,26 @@ class RenderQueue {
     std::string path;
   };
   void Work();
+  bool CanRead() const;  // with mutex_ held
+  void Read(size_t i);   // with mutex_ not held
 
   std::mutex mutex_;
   std::condition_variable taskReady_;
   std::condition_variable finishedReady_;
+  std::condition_variable readReady_;
   std::deque<Task> tasks_;
   std::deque<Finished> finished_;
   bool stopping_ = false;
   size_t inFlight_ = 0;  // touched by the submitting thread only
+  struct ReadSlot {
+    std::optional<SoundFileData> file;
+    std::exception_ptr error;
+  };
+  std::vector<std::string> readPaths_;
+  std::vector<ReadSlot> reads_;
+  size_t nextRead_ = 0;   // the next file to begin reading
+  size_t readsTaken_ = 0;
+  size_t readAhead_ = 0;
   std::vector<std::thread> workers_;
 };
 
