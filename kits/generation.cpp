@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "kits/generation.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -116,7 +117,10 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   // here and written by the queue's threads; either way the same bytes. The
   // threads also read the sound files ahead.
   std::optional<RenderQueue> queue;
-  const size_t mostInFlight = 2 * static_cast<size_t>(jobs);
+  // Enough queued that the threads never wait while this one is away: it
+  // wakes once per jobs renders finished and submits as many again.
+  const size_t batch = static_cast<size_t>(std::max(1, jobs));
+  const size_t mostInFlight = 3 * batch;
   if (jobs > 1) {
     queue.emplace(jobs);
     queue->ReadAhead(std::move(soundsToRead), mostInFlight);
@@ -146,13 +150,13 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   std::map<size_t, RenderResult> finishedEarly;
   size_t nextToReport = 0;
   const auto collect = [&](std::chrono::milliseconds timeout) {
-    if (std::optional<RenderQueue::Finished> finished = queue->Collect(timeout)) {
-      finishedEarly.emplace(finished->tag, std::move(finished->result));
-      for (auto next = finishedEarly.begin();
-           next != finishedEarly.end() && next->first == nextToReport;
-           next = finishedEarly.erase(next)) {
-        finish(pending[nextToReport++], next->second);
-      }
+    for (RenderQueue::Finished& finished : queue->CollectSome(batch, timeout)) {
+      finishedEarly.emplace(finished.tag, std::move(finished.result));
+    }
+    for (auto next = finishedEarly.begin();
+         next != finishedEarly.end() && next->first == nextToReport;
+         next = finishedEarly.erase(next)) {
+      finish(pending[nextToReport++], next->second);
     }
     pump();
   };

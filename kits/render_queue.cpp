@@ -46,12 +46,28 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
 std::optional<RenderQueue::Finished> RenderQueue::Collect(std::chrono::milliseconds timeout) {
   if (inFlight_ == 0) return std::nullopt;
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!finishedReady_.wait_for(lock, timeout, [this] { return !finished_.empty(); })) {
-    return std::nullopt;
-  }
+  wanted_ = 1;
+  const bool ready = finishedReady_.wait_for(lock, timeout, [this] { return !finished_.empty(); });
+  wanted_ = 0;
+  if (!ready) return std::nullopt;
   Finished done = std::move(finished_.front());
   finished_.pop_front();
   --inFlight_;
+  return done;
+}
+
+std::vector<RenderQueue::Finished> RenderQueue::CollectSome(size_t least,
+                                                            std::chrono::milliseconds timeout) {
+  std::vector<Finished> done;
+  if (inFlight_ == 0) return done;
+  std::unique_lock<std::mutex> lock(mutex_);
+  wanted_ = std::clamp<size_t>(least, 1, inFlight_);
+  finishedReady_.wait_for(lock, timeout, [this] { return finished_.size() >= wanted_; });
+  wanted_ = 0;
+  done.reserve(finished_.size());
+  for (Finished& finished : finished_) done.push_back(std::move(finished));
+  finished_.clear();
+  inFlight_ -= done.size();
   return done;
 }
 
@@ -124,11 +140,13 @@ void RenderQueue::Work() {
       tasks_.pop_front();
     }
     Finished done{task.tag, RunRender(task.job, task.path)};
+    bool wake = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       finished_.push_back(std::move(done));
+      wake = wanted_ > 0 && finished_.size() >= wanted_;
     }
-    finishedReady_.notify_all();
+    if (wake) finishedReady_.notify_all();
   }
 }
 

@@ -41,6 +41,9 @@ class RenderQueue {
   size_t InFlight() const { return inFlight_; }
   // A finished render, waiting at most timeout; none when nothing is in flight.
   std::optional<Finished> Collect(std::chrono::milliseconds timeout);
+  // Every finished render, once at least least of those in flight have
+  // finished (or timeout passed): one wake-up for many renders.
+  std::vector<Finished> CollectSome(size_t least, std::chrono::milliseconds timeout);
 
   // Has the workers read and parse these sound files, in this order, at most
   // ahead files past the last one taken; a read goes before any render. Once
@@ -67,6 +70,7 @@ class RenderQueue {
   std::deque<Task> tasks_;
   std::deque<Finished> finished_;
   bool stopping_ = false;
+  size_t wanted_ = 0;  // finished renders the submitting thread waits for (0: not waiting)
   size_t inFlight_ = 0;  // touched by the submitting thread only
   struct ReadSlot {
     std::optional<SoundFileData> file;

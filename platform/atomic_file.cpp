@@ -229,7 +229,13 @@ bool AtomicFile::Commit() {
     const std::string problem = TargetProblem(path_, st);
     if (!problem.empty()) return Fail(problem);
   }
-  if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail(std::strerror(errno));
+  // Held across the rename, so that the file replaced is freed after it, not
+  // inside it while the directory is locked against every other writer.
+  const int replaced = keepMode_ ? ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+  const bool renamed = ::rename(tempPath_.c_str(), path_.c_str()) == 0;
+  const int renameError = errno;
+  if (replaced >= 0) ::close(replaced);
+  if (!renamed) return Fail(std::strerror(renameError));
   DisarmCleanup(cleanupSlot_);
   tempPath_.clear();
   SyncDirectory(DirectoryOf(path_));
