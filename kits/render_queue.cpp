@@ -113,11 +113,10 @@ SoundFileData RenderQueue::TakeRead(size_t i) {
   readReady_.wait(lock, [this, i] { return reads_[i].file || reads_[i].error; });
   ReadSlot slot = std::move(reads_[i]);
   reads_[i] = {};
-  const bool couldRead = CanRead();
+  // No thread is woken for the next read: a busy one takes it between
+  // renders, and one that nobody took by then is read here.
   readsTaken_ = i + 1;
-  const bool canRead = CanRead();
   lock.unlock();
-  if (canRead && !couldRead) taskReady_.notify_one();
   if (slot.error) std::rethrow_exception(slot.error);
   return std::move(*slot.file);
 }
@@ -128,7 +127,9 @@ void RenderQueue::Work() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       taskReady_.wait(lock, [this] { return stopping_ || CanRead() || !tasks_.empty(); });
-      if (!stopping_ && CanRead()) {
+      // A read goes first while few are ready ahead of the submitting thread.
+      if (!stopping_ && CanRead() &&
+          (tasks_.empty() || nextRead_ < readsTaken_ + readAhead_ / 2)) {
         const size_t i = nextRead_++;
         lock.unlock();
         Read(i);

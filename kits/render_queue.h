@@ -46,8 +46,8 @@ class RenderQueue {
   std::vector<Finished> CollectSome(size_t least, std::chrono::milliseconds timeout);
 
   // Has the workers read and parse these sound files, in this order, at most
-  // ahead files past the last one taken; a read goes before any render. Once
-  // per queue.
+  // ahead files past the last one taken; while fewer than half of those are
+  // read, a read goes before any render. Once per queue.
   void ReadAhead(std::vector<std::string> paths, size_t ahead);
   // File i of ReadAhead's list; files are taken in list order, each once. One
   // that no worker has begun yet is read here.
