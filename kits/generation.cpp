@@ -122,8 +122,7 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   const size_t batch = static_cast<size_t>(std::max(1, jobs));
   const size_t mostInFlight = 3 * batch;
   if (jobs > 1) {
-    queue.emplace(jobs);
-    queue->ReadAhead(std::move(soundsToRead), mostInFlight);
+    queue.emplace(jobs, std::move(soundsToRead), mostInFlight);
   }
   size_t nextRead = 0;
   struct Pending {

@@ -9,7 +9,10 @@ namespace boomforge {
 
 int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
-RenderQueue::RenderQueue(int threads) {
+RenderQueue::RenderQueue(int threads, std::vector<std::string> readAhead, size_t ahead)
+    : readPaths_(std::move(readAhead)),
+      reads_(readPaths_.size()),
+      readAhead_(std::max<size_t>(1, ahead)) {
   const int count = std::max(1, threads);
   workers_.reserve(static_cast<size_t>(count));
   try {
@@ -69,18 +72,6 @@ std::vector<RenderQueue::Finished> RenderQueue::CollectSome(size_t least,
   finished_.clear();
   inFlight_ -= done.size();
   return done;
-}
-
-void RenderQueue::ReadAhead(std::vector<std::string> paths, size_t ahead) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    readPaths_ = std::move(paths);
-    reads_.assign(readPaths_.size(), {});
-    nextRead_ = 0;
-    readsTaken_ = 0;
-    readAhead_ = std::max<size_t>(1, ahead);
-  }
-  taskReady_.notify_all();
 }
 
 bool RenderQueue::CanRead() const {

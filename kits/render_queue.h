@@ -31,7 +31,10 @@ class RenderQueue {
     RenderResult result;
   };
 
-  explicit RenderQueue(int threads);
+  // The threads also read and parse the sound files of readAhead, in this
+  // order, at most ahead files past the last one taken (TakeRead); while
+  // fewer than half of those are read, a read goes before any render.
+  explicit RenderQueue(int threads, std::vector<std::string> readAhead = {}, size_t ahead = 0);
   ~RenderQueue();  // finishes every render submitted
   RenderQueue(const RenderQueue&) = delete;
   RenderQueue& operator=(const RenderQueue&) = delete;
@@ -45,12 +48,8 @@ class RenderQueue {
   // finished (or timeout passed): one wake-up for many renders.
   std::vector<Finished> CollectSome(size_t least, std::chrono::milliseconds timeout);
 
-  // Has the workers read and parse these sound files, in this order, at most
-  // ahead files past the last one taken; while fewer than half of those are
-  // read, a read goes before any render. Once per queue.
-  void ReadAhead(std::vector<std::string> paths, size_t ahead);
-  // File i of ReadAhead's list; files are taken in list order, each once. One
-  // that no worker has begun yet is read here.
+  // File i of the files to read ahead; files are taken in list order, each
+  // once. One that no worker has begun yet is read here.
   SoundFileData TakeRead(size_t i);
 
  private:
