@@ -122,7 +122,7 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   const size_t batch = static_cast<size_t>(std::max(1, jobs));
   const size_t mostInFlight = 3 * batch;
   if (jobs > 1) {
-    queue.emplace(jobs, std::move(soundsToRead), mostInFlight);
+    queue.emplace(jobs, std::move(soundsToRead), mostInFlight, true);
   }
   size_t nextRead = 0;
   struct Pending {
@@ -149,8 +149,12 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   std::map<size_t, RenderResult> finishedEarly;
   size_t nextToReport = 0;
   const auto collect = [&](std::chrono::milliseconds timeout) {
-    for (RenderQueue::Finished& finished : queue->CollectSome(batch, timeout)) {
-      finishedEarly.emplace(finished.tag, std::move(finished.result));
+    std::vector<RenderQueue::Finished> finished = queue->CollectSome(batch, timeout);
+    // The threads leave the kit folder's fsync to this one: a WAV is
+    // reported written only once its name is on disk too.
+    if (!finished.empty()) SyncDirectory(kitDir.string());
+    for (RenderQueue::Finished& one : finished) {
+      finishedEarly.emplace(one.tag, std::move(one.result));
     }
     for (auto next = finishedEarly.begin();
          next != finishedEarly.end() && next->first == nextToReport;

@@ -5,14 +5,18 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/atomic_file.h"
+
 namespace boomforge {
 
 int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
-RenderQueue::RenderQueue(int threads, std::vector<std::string> readAhead, size_t ahead)
+RenderQueue::RenderQueue(int threads, std::vector<std::string> readAhead, size_t ahead,
+                         bool deferDirectorySync)
     : readPaths_(std::move(readAhead)),
       reads_(readPaths_.size()),
-      readAhead_(std::max<size_t>(1, ahead)) {
+      readAhead_(std::max<size_t>(1, ahead)),
+      deferDirectorySync_(deferDirectorySync) {
   const int count = std::max(1, threads);
   workers_.reserve(static_cast<size_t>(count));
   try {
@@ -34,6 +38,8 @@ RenderQueue::~RenderQueue() {
 void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
   ++inFlight_;
   if (workers_.empty()) {
+    std::optional<DeferDirectorySync> deferred;
+    if (deferDirectorySync_) deferred.emplace();
     Finished done{tag, RunRender(job, path)};
     const std::lock_guard<std::mutex> lock(mutex_);
     finished_.push_back(std::move(done));
@@ -113,6 +119,8 @@ SoundFileData RenderQueue::TakeRead(size_t i) {
 }
 
 void RenderQueue::Work() {
+  std::optional<DeferDirectorySync> deferred;
+  if (deferDirectorySync_) deferred.emplace();
   for (;;) {
     Task task;
     {

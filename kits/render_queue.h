@@ -33,8 +33,11 @@ class RenderQueue {
 
   // The threads also read and parse the sound files of readAhead, in this
   // order, at most ahead files past the last one taken (TakeRead); while
-  // fewer than half of those are read, a read goes before any render.
-  explicit RenderQueue(int threads, std::vector<std::string> readAhead = {}, size_t ahead = 0);
+  // fewer than half of those are read, a read goes before any render. With
+  // deferDirectorySync the renders leave their folder's fsync to the caller
+  // (DeferDirectorySync), who must call SyncDirectory before it reports them.
+  explicit RenderQueue(int threads, std::vector<std::string> readAhead = {}, size_t ahead = 0,
+                       bool deferDirectorySync = false);
   ~RenderQueue();  // finishes every render submitted
   RenderQueue(const RenderQueue&) = delete;
   RenderQueue& operator=(const RenderQueue&) = delete;
@@ -80,6 +83,7 @@ class RenderQueue {
   size_t nextRead_ = 0;   // the next file to begin reading
   size_t readsTaken_ = 0;
   size_t readAhead_ = 0;
+  bool deferDirectorySync_ = false;
   std::vector<std::thread> workers_;
 };
 

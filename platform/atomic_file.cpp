@@ -95,12 +95,7 @@ int CreateTemporaryFile(const std::string& directory, std::string& tempPath) {
   return -1;
 }
 
-void SyncDirectory(const std::string& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
+thread_local bool directorySyncDeferred = false;
 
 // Why the target (st from lstat) cannot be replaced, or "" when it can: a
 // regular file, a link that leads to one or nowhere, or nothing. A link to a
@@ -238,7 +233,7 @@ bool AtomicFile::Commit() {
   if (!renamed) return Fail(std::strerror(renameError));
   DisarmCleanup(cleanupSlot_);
   tempPath_.clear();
-  SyncDirectory(DirectoryOf(path_));
+  if (!directorySyncDeferred) SyncDirectory(DirectoryOf(path_));
   return true;
 }
 
@@ -252,6 +247,19 @@ void AtomicFile::Abandon() {
     tempPath_.clear();
   }
   DisarmCleanup(cleanupSlot_);
+}
+
+DeferDirectorySync::DeferDirectorySync() : before_(directorySyncDeferred) {
+  directorySyncDeferred = true;
+}
+
+DeferDirectorySync::~DeferDirectorySync() { directorySyncDeferred = before_; }
+
+void SyncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
