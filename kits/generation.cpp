@@ -117,10 +117,11 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   // here and written by the queue's threads; either way the same bytes. The
   // threads also read the sound files ahead.
   std::optional<RenderQueue> queue;
-  // Enough queued that the threads never wait while this one is away: it
-  // wakes once per jobs renders finished and submits as many again.
+  // Enough queued that the threads never wait while this one is away (a busy
+  // machine takes it off its core for milliseconds): it wakes once per jobs
+  // renders finished and submits as many again.
   const size_t batch = static_cast<size_t>(std::max(1, jobs));
-  const size_t mostInFlight = 3 * batch;
+  const size_t mostInFlight = 5 * batch;
   if (jobs > 1) {
     queue.emplace(jobs, std::move(soundsToRead), mostInFlight, true);
   }
