@@ -113,6 +113,8 @@ void BM_Kit256VariedSounds(benchmark::State& bench) {
 BENCHMARK(BM_Kit256VariedSounds)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
     ->Arg(DefaultJobs())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "kits/generation.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -22,6 +23,9 @@ namespace {
 struct KitWavJob {
   const KitEntry* entry = nullptr;  // a sound entry
   const KitEntry* takenBy = nullptr;  // the case twin that owns this sound's WAV name
+  // Its WAV as listed. No other entry of the run writes that name: only a
+  // case twin could, and twins are skipped.
+  std::string existing;
 };
 
 bool OwnsItsWav(const KitEntry& e) {
@@ -50,7 +54,7 @@ std::vector<KitWavJob> PlanKitWavs(const std::vector<KitEntry>& entries) {
       }
     }
     for (size_t j = i; j < end; ++j) {
-      jobs.push_back({&entries[j], &entries[j] == owner ? nullptr : owner});
+      jobs.push_back({&entries[j], &entries[j] == owner ? nullptr : owner, ""});
     }
     i = end;
   }
@@ -96,17 +100,32 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
 
   KitListing listing = ListKit(kitDir);
   const std::vector<KitEntry>& entries = listing.entries;
-  KitWavIndex& wavs = listing.wavs;
-  const std::vector<KitWavJob> plan = PlanKitWavs(entries);
+  const KitWavIndex& wavs = listing.wavs;
+  std::vector<KitWavJob> plan = PlanKitWavs(entries);
   const int n = static_cast<int>(plan.size());
   summary.soundEntries = n;
   if (n == 0) return summary;
+  std::vector<std::string> soundsToRead;
+  for (KitWavJob& job : plan) {
+    job.existing = wavs.Find(job.entry->name);
+    if (job.takenBy == nullptr && (job.existing.empty() || force)) {
+      soundsToRead.push_back((kitDir / job.entry->soundFile).string());
+    }
+  }
 
-  // One render in the calling thread at a time, or prepared in turn here and
-  // written by the queue's threads; either way the same bytes.
+  // One render in the calling thread at a time, or loaded and prepared in turn
+  // here and written by the queue's threads; either way the same bytes. The
+  // threads also read the sound files ahead.
   std::optional<RenderQueue> queue;
-  if (jobs > 1) queue.emplace(jobs);
-  const size_t mostInFlight = 2 * static_cast<size_t>(jobs);
+  // Enough queued that the threads never wait while this one is away (a busy
+  // machine takes it off its core for milliseconds): it wakes once per jobs
+  // renders finished and submits as many again.
+  const size_t batch = static_cast<size_t>(std::max(1, jobs));
+  const size_t mostInFlight = 5 * batch;
+  if (jobs > 1) {
+    queue.emplace(jobs, std::move(soundsToRead), mostInFlight, true);
+  }
+  size_t nextRead = 0;
   struct Pending {
     fs::path wavPath;
     bool existed = false;
@@ -125,25 +144,23 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
       }
       if (hooks.renderFailed) hooks.renderFailed(render.wavPath, result);
     }
-    std::error_code ec;
-    if (fs::is_regular_file(fs::status(render.wavPath, ec))) {
-      wavs.Add(render.wavPath.filename().string());
-    } else {
-      wavs.Remove(render.wavPath.filename().string());
-    }
     if (hooks.entryDone) hooks.entryDone(++done, n);
   };
   // Renders are reported in list order, whichever finishes first.
   std::map<size_t, RenderResult> finishedEarly;
   size_t nextToReport = 0;
   const auto collect = [&](std::chrono::milliseconds timeout) {
-    if (std::optional<RenderQueue::Finished> finished = queue->Collect(timeout)) {
-      finishedEarly.emplace(finished->tag, std::move(finished->result));
-      for (auto next = finishedEarly.begin();
-           next != finishedEarly.end() && next->first == nextToReport;
-           next = finishedEarly.erase(next)) {
-        finish(pending[nextToReport++], next->second);
-      }
+    std::vector<RenderQueue::Finished> finished = queue->CollectSome(batch, timeout);
+    // The threads leave the kit folder's fsync to this one: a WAV is
+    // reported written only once its name is on disk too.
+    if (!finished.empty()) SyncDirectory(kitDir.string());
+    for (RenderQueue::Finished& one : finished) {
+      finishedEarly.emplace(one.tag, std::move(one.result));
+    }
+    for (auto next = finishedEarly.begin();
+         next != finishedEarly.end() && next->first == nextToReport;
+         next = finishedEarly.erase(next)) {
+      finish(pending[nextToReport++], next->second);
     }
     pump();
   };
@@ -165,8 +182,7 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
     ++k;
     if (hooks.entryStarted) hooks.entryStarted(k, n, wavName);
 
-    // Looked up now, not when listed: an earlier entry may have written it.
-    const std::string existing = wavs.Find(entry.name);
+    const std::string& existing = job.existing;
     const fs::path soundPath = kitDir / entry.soundFile;
     bool rendering = false;
     if (job.takenBy != nullptr) {
@@ -176,7 +192,9 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
       // A new WAV takes the sound file's own spelling: kick1.bf gives kick1.wav.
       const std::string newWav = fs::path(entry.soundFile).stem().string() + ".wav";
       const Pending render{kitDir / (existing.empty() ? newWav : existing), !existing.empty()};
-      const SoundFileStatus read = ReadSoundFile(soundPath.string(), p, envelopes);
+      const SoundFileStatus read =
+          queue ? ApplySoundFile(queue->TakeRead(nextRead++), p, envelopes)
+                : ReadSoundFile(soundPath.string(), p, envelopes);
       if (read == SoundFileStatus::NotASoundFile) {
         // Rendering the sound still shown would file it under the wrong name.
         ++summary.failed;
@@ -193,8 +211,6 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
           finish(render, RenderSound(p, envelopes, state, render.wavPath.string(), hooks.render));
         } else {
           pending.push_back(render);
-          // Taken now, so that no later entry of this run finds the name free.
-          wavs.Add(render.wavPath.filename().string());
           queue->Submit(pending.size() - 1, PrepareRender(p, envelopes, state),
                         render.wavPath.string());
           while (queue->InFlight() >= mostInFlight) collect(kPumpInterval);

@@ -57,12 +57,10 @@ std::vector<DirectoryItem> ListDirectory(const fs::path& dir) {
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     DirectoryItem item;
     item.name = it->path().filename().string();
+    // The type the listing gives; only a link (or an unknown type) costs a stat.
     std::error_code statusError;
-    const fs::file_status status = it->status(statusError);
-    if (!statusError) {
-      item.directory = fs::is_directory(status);
-      item.regularFile = fs::is_regular_file(status);
-    }
+    item.directory = it->is_directory(statusError);
+    item.regularFile = !statusError && it->is_regular_file(statusError);
     items.push_back(std::move(item));
   }
   std::sort(items.begin(), items.end(),

@@ -5,11 +5,18 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/atomic_file.h"
+
 namespace boomforge {
 
 int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
-RenderQueue::RenderQueue(int threads) {
+RenderQueue::RenderQueue(int threads, std::vector<std::string> readAhead, size_t ahead,
+                         bool deferDirectorySync)
+    : readPaths_(std::move(readAhead)),
+      reads_(readPaths_.size()),
+      readAhead_(std::max<size_t>(1, ahead)),
+      deferDirectorySync_(deferDirectorySync) {
   const int count = std::max(1, threads);
   workers_.reserve(static_cast<size_t>(count));
   try {
@@ -31,6 +38,8 @@ RenderQueue::~RenderQueue() {
 void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
   ++inFlight_;
   if (workers_.empty()) {
+    std::optional<DeferDirectorySync> deferred;
+    if (deferDirectorySync_) deferred.emplace();
     Finished done{tag, RunRender(job, path)};
     const std::lock_guard<std::mutex> lock(mutex_);
     finished_.push_back(std::move(done));
@@ -46,32 +55,98 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
 std::optional<RenderQueue::Finished> RenderQueue::Collect(std::chrono::milliseconds timeout) {
   if (inFlight_ == 0) return std::nullopt;
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!finishedReady_.wait_for(lock, timeout, [this] { return !finished_.empty(); })) {
-    return std::nullopt;
-  }
+  wanted_ = 1;
+  const bool ready = finishedReady_.wait_for(lock, timeout, [this] { return !finished_.empty(); });
+  wanted_ = 0;
+  if (!ready) return std::nullopt;
   Finished done = std::move(finished_.front());
   finished_.pop_front();
   --inFlight_;
   return done;
 }
 
+std::vector<RenderQueue::Finished> RenderQueue::CollectSome(size_t least,
+                                                            std::chrono::milliseconds timeout) {
+  std::vector<Finished> done;
+  if (inFlight_ == 0) return done;
+  std::unique_lock<std::mutex> lock(mutex_);
+  wanted_ = std::clamp<size_t>(least, 1, inFlight_);
+  finishedReady_.wait_for(lock, timeout, [this] { return finished_.size() >= wanted_; });
+  wanted_ = 0;
+  done.reserve(finished_.size());
+  for (Finished& finished : finished_) done.push_back(std::move(finished));
+  finished_.clear();
+  inFlight_ -= done.size();
+  return done;
+}
+
+bool RenderQueue::CanRead() const {
+  return nextRead_ < readPaths_.size() && nextRead_ < readsTaken_ + readAhead_;
+}
+
+void RenderQueue::Read(size_t i) {
+  ReadSlot slot;
+  try {
+    slot.file = ParseSoundFile(readPaths_[i]);
+  } catch (...) {
+    slot.error = std::current_exception();
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    reads_[i] = std::move(slot);
+  }
+  readReady_.notify_all();
+}
+
+SoundFileData RenderQueue::TakeRead(size_t i) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (i == nextRead_) {
+    // Nobody has begun it: faster here than waking a worker.
+    ++nextRead_;
+    lock.unlock();
+    Read(i);
+    lock.lock();
+  }
+  readReady_.wait(lock, [this, i] { return reads_[i].file || reads_[i].error; });
+  ReadSlot slot = std::move(reads_[i]);
+  reads_[i] = {};
+  // No thread is woken for the next read: a busy one takes it between
+  // renders, and one that nobody took by then is read here.
+  readsTaken_ = i + 1;
+  lock.unlock();
+  if (slot.error) std::rethrow_exception(slot.error);
+  return std::move(*slot.file);
+}
+
 void RenderQueue::Work() {
+  std::optional<DeferDirectorySync> deferred;
+  if (deferDirectorySync_) deferred.emplace();
   for (;;) {
     Task task;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      taskReady_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      taskReady_.wait(lock, [this] { return stopping_ || CanRead() || !tasks_.empty(); });
+      // A read goes first while few are ready ahead of the submitting thread.
+      if (!stopping_ && CanRead() &&
+          (tasks_.empty() || nextRead_ < readsTaken_ + readAhead_ / 2)) {
+        const size_t i = nextRead_++;
+        lock.unlock();
+        Read(i);
+        continue;
+      }
       // Every task submitted is rendered, even when stopping.
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
     Finished done{task.tag, RunRender(task.job, task.path)};
+    bool wake = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       finished_.push_back(std::move(done));
+      wake = wanted_ > 0 && finished_.size() >= wanted_;
     }
-    finishedReady_.notify_all();
+    if (wake) finishedReady_.notify_all();
   }
 }
 

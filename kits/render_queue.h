@@ -5,12 +5,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "model/sound_file.h"
 #include "synth/render.h"
 
 namespace boomforge {
@@ -19,7 +21,9 @@ namespace boomforge {
 int DefaultJobs();
 
 // Runs prepared renders on worker threads, without hooks; their results come
-// back, in the order they finish, to the thread that submitted them.
+// back, in the order they finish, to the thread that submitted them. The same
+// threads can read the sound files ahead of the submitting thread, which then
+// only has to load each over the one before, in turn.
 class RenderQueue {
  public:
   struct Finished {
@@ -27,7 +31,13 @@ class RenderQueue {
     RenderResult result;
   };
 
-  explicit RenderQueue(int threads);
+  // The threads also read and parse the sound files of readAhead, in this
+  // order, at most ahead files past the last one taken (TakeRead); while
+  // fewer than half of those are read, a read goes before any render. With
+  // deferDirectorySync the renders leave their folder's fsync to the caller
+  // (DeferDirectorySync), who must call SyncDirectory before it reports them.
+  explicit RenderQueue(int threads, std::vector<std::string> readAhead = {}, size_t ahead = 0,
+                       bool deferDirectorySync = false);
   ~RenderQueue();  // finishes every render submitted
   RenderQueue(const RenderQueue&) = delete;
   RenderQueue& operator=(const RenderQueue&) = delete;
@@ -37,6 +47,13 @@ class RenderQueue {
   size_t InFlight() const { return inFlight_; }
   // A finished render, waiting at most timeout; none when nothing is in flight.
   std::optional<Finished> Collect(std::chrono::milliseconds timeout);
+  // Every finished render, once at least least of those in flight have
+  // finished (or timeout passed): one wake-up for many renders.
+  std::vector<Finished> CollectSome(size_t least, std::chrono::milliseconds timeout);
+
+  // File i of the files to read ahead; files are taken in list order, each
+  // once. One that no worker has begun yet is read here.
+  SoundFileData TakeRead(size_t i);
 
  private:
   struct Task {
@@ -45,14 +62,28 @@ class RenderQueue {
     std::string path;
   };
   void Work();
+  bool CanRead() const;  // with mutex_ held
+  void Read(size_t i);   // with mutex_ not held
 
   std::mutex mutex_;
   std::condition_variable taskReady_;
   std::condition_variable finishedReady_;
+  std::condition_variable readReady_;
   std::deque<Task> tasks_;
   std::deque<Finished> finished_;
   bool stopping_ = false;
+  size_t wanted_ = 0;  // finished renders the submitting thread waits for (0: not waiting)
   size_t inFlight_ = 0;  // touched by the submitting thread only
+  struct ReadSlot {
+    std::optional<SoundFileData> file;
+    std::exception_ptr error;
+  };
+  std::vector<std::string> readPaths_;
+  std::vector<ReadSlot> reads_;
+  size_t nextRead_ = 0;   // the next file to begin reading
+  size_t readsTaken_ = 0;
+  size_t readAhead_ = 0;
+  bool deferDirectorySync_ = false;
   std::vector<std::thread> workers_;
 };
 

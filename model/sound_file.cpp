@@ -2,6 +2,7 @@
 #include "model/sound_file.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/profile_file.h"
@@ -75,41 +76,77 @@ std::string KeyText(const ParameterInfo& info, const SoundParameters& p,
 
 }  // namespace
 
-bool LoadSoundText(std::string_view bytes, SoundParameters& p, EnvelopeTable& envelopes) {
+SoundFileData ParseSoundText(std::string_view bytes) {
+  SoundFileData file;
   const ProfileText text(bytes);
-  if (text.Value(kGeneral, kVersionKey, "") != kVersionText) return false;
+  if (text.Value(kGeneral, kVersionKey, "") != kVersionText) {
+    file.status = SoundFileStatus::NotASoundFile;
+    return file;
+  }
+  file.status = SoundFileStatus::Loaded;
   for (const ParameterInfo& info : ParameterTable()) {
-    const std::string value = text.Value(info.fileSection, info.fileKey, info.missing);
+    std::string value = text.Value(info.fileSection, info.fileKey, info.missing);
     switch (info.kind) {
       case ParamKind::Tick:
       case ParamKind::Scroll:
       case ParamKind::List:
-        info.intField(p) = ControlValueFromText(info, value);
+        info.intField(file.p) = ControlValueFromText(info, value);
         break;
       case ParamKind::Text:
-        info.textField(p) = value;
+        info.textField(file.p) = std::move(value);
         break;
       case ParamKind::Envelope:
-        ParseEnvelope(envelopes, info.envelope, value);
+        file.envelopeTexts.emplace_back(info.envelope, std::move(value));
         break;
     }
   }
-  return true;
+  return file;
 }
 
-SoundFileStatus ReadSoundFile(const std::string& path, SoundParameters& p,
-                              EnvelopeTable& envelopes) {
+SoundFileData ParseSoundFile(const std::string& path) {
   std::string bytes;
   switch (ReadFileBytesStatus(path, bytes)) {
     case ReadStatus::Read:
       break;
     case ReadStatus::CannotRead:
-      return SoundFileStatus::CannotRead;
-    case ReadStatus::TooLarge:
-      return SoundFileStatus::TooLarge;
+      return {};
+    case ReadStatus::TooLarge: {
+      SoundFileData file;
+      file.status = SoundFileStatus::TooLarge;
+      return file;
+    }
   }
-  return LoadSoundText(bytes, p, envelopes) ? SoundFileStatus::Loaded
-                                            : SoundFileStatus::NotASoundFile;
+  return ParseSoundText(bytes);
+}
+
+SoundFileStatus ApplySoundFile(SoundFileData&& file, SoundParameters& p, EnvelopeTable& envelopes) {
+  if (file.status != SoundFileStatus::Loaded) return file.status;
+  // Field by field: a load leaves alone whatever the table does not name.
+  for (const ParameterInfo& info : ParameterTable()) {
+    switch (info.kind) {
+      case ParamKind::Tick:
+      case ParamKind::Scroll:
+      case ParamKind::List:
+        info.intField(p) = info.intField(file.p);
+        break;
+      case ParamKind::Text:
+        info.textField(p) = std::move(info.textField(file.p));
+        break;
+      case ParamKind::Envelope:
+        break;
+    }
+  }
+  for (const auto& [e, text] : file.envelopeTexts) ParseEnvelope(envelopes, e, text);
+  return SoundFileStatus::Loaded;
+}
+
+bool LoadSoundText(std::string_view bytes, SoundParameters& p, EnvelopeTable& envelopes) {
+  return ApplySoundFile(ParseSoundText(bytes), p, envelopes) == SoundFileStatus::Loaded;
+}
+
+SoundFileStatus ReadSoundFile(const std::string& path, SoundParameters& p,
+                              EnvelopeTable& envelopes) {
+  return ApplySoundFile(ParseSoundFile(path), p, envelopes);
 }
 
 bool LoadSoundFile(const std::string& path, SoundParameters& p, EnvelopeTable& envelopes) {

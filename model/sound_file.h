@@ -3,6 +3,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/envelope.h"
 #include "model/sound_parameters.h"
@@ -23,6 +25,21 @@ SoundFileStatus ReadSoundFile(const std::string& path, SoundParameters& p,
 
 // As LoadSoundFile, from the file's bytes (Windows-1252) already in memory.
 bool LoadSoundText(std::string_view bytes, SoundParameters& p, EnvelopeTable& envelopes);
+
+// A sound file read apart from the sound it is loaded over, so that reading
+// can run ahead on another thread. A load writes every parameter, but parses
+// each envelope over the row before it (a shorter row keeps the slots it
+// does not write), so the envelopes stay text until ApplySoundFile.
+struct SoundFileData {
+  SoundFileStatus status = SoundFileStatus::CannotRead;
+  SoundParameters p;  // the file's values (Loaded only)
+  std::vector<std::pair<int, std::string>> envelopeTexts;  // envelope number, text
+};
+SoundFileData ParseSoundFile(const std::string& path);
+SoundFileData ParseSoundText(std::string_view bytes);
+// Loads a file that was Loaded over p and envelopes, as ReadSoundFile would
+// have; any other status changes nothing. Gives the status.
+SoundFileStatus ApplySoundFile(SoundFileData&& file, SoundParameters& p, EnvelopeTable& envelopes);
 
 // The file text with every key of the sound applied to existingBytes, exactly
 // as one profile write per key in file order would leave it.

@@ -95,12 +95,7 @@ int CreateTemporaryFile(const std::string& directory, std::string& tempPath) {
   return -1;
 }
 
-void SyncDirectory(const std::string& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
+thread_local bool directorySyncDeferred = false;
 
 // Why the target (st from lstat) cannot be replaced, or "" when it can: a
 // regular file, a link that leads to one or nowhere, or nothing. A link to a
@@ -229,10 +224,16 @@ bool AtomicFile::Commit() {
     const std::string problem = TargetProblem(path_, st);
     if (!problem.empty()) return Fail(problem);
   }
-  if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail(std::strerror(errno));
+  // Held across the rename, so that the file replaced is freed after it, not
+  // inside it while the directory is locked against every other writer.
+  const int replaced = keepMode_ ? ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+  const bool renamed = ::rename(tempPath_.c_str(), path_.c_str()) == 0;
+  const int renameError = errno;
+  if (replaced >= 0) ::close(replaced);
+  if (!renamed) return Fail(std::strerror(renameError));
   DisarmCleanup(cleanupSlot_);
   tempPath_.clear();
-  SyncDirectory(DirectoryOf(path_));
+  if (!directorySyncDeferred) SyncDirectory(DirectoryOf(path_));
   return true;
 }
 
@@ -246,6 +247,19 @@ void AtomicFile::Abandon() {
     tempPath_.clear();
   }
   DisarmCleanup(cleanupSlot_);
+}
+
+DeferDirectorySync::DeferDirectorySync() : before_(directorySyncDeferred) {
+  directorySyncDeferred = true;
+}
+
+DeferDirectorySync::~DeferDirectorySync() { directorySyncDeferred = before_; }
+
+void SyncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {

@@ -51,6 +51,23 @@ class AtomicFile {
   std::string error_;
 };
 
+// While one lives, the AtomicFiles that this thread commits leave their
+// directory's fsync to the owner, who calls SyncDirectory before it reports
+// any of those files written: one fsync for many files.
+class DeferDirectorySync {
+ public:
+  DeferDirectorySync();
+  ~DeferDirectorySync();
+  DeferDirectorySync(const DeferDirectorySync&) = delete;
+  DeferDirectorySync& operator=(const DeferDirectorySync&) = delete;
+
+ private:
+  bool before_;
+};
+
+// Flushes the directory's entries (the names of renamed files) to disk.
+void SyncDirectory(const std::string& directory);
+
 // Writes bytes to path through an AtomicFile.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 

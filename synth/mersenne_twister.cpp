@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <bit>
 
+#include "synth/cloned.h"
+
 namespace boomforge {
 namespace {
 
+constexpr size_t kWords = 624;  // the state
 constexpr size_t kShift = 397;  // the middle word
 constexpr uint32_t kMatrix = 0x9908b0df;
 constexpr uint32_t kUpper = 0x80000000;
@@ -17,6 +20,16 @@ constexpr uint64_t kTwo52Bits = UINT64_C(0x4330000000000000);  // the bits of 2^
 inline uint32_t TwistWord(uint32_t word, uint32_t nextWord, uint32_t middleWord) {
   const uint32_t y = (word & kUpper) | (nextWord & kLower);
   return middleWord ^ (y >> 1) ^ ((0 - (y & 1)) & kMatrix);
+}
+
+// Built for AVX2 too: a kit run skips most of its draws by twisting alone.
+BOOMFORGE_CLONED void TwistState(uint32_t* mt) {
+  // In three runs, so that no run reads a word it writes closer than 227 words back.
+  for (size_t i = 0; i < kWords - kShift; ++i) mt[i] = TwistWord(mt[i], mt[i + 1], mt[i + kShift]);
+  for (size_t i = kWords - kShift; i < kWords - 1; ++i) {
+    mt[i] = TwistWord(mt[i], mt[i + 1], mt[i + kShift - kWords]);
+  }
+  mt[kWords - 1] = TwistWord(mt[kWords - 1], mt[0], mt[kShift - 1]);
 }
 
 }  // namespace
@@ -30,13 +43,8 @@ MersenneTwister::MersenneTwister(uint32_t seed) {
 }
 
 void MersenneTwister::Twist() {
-  uint32_t* mt = state_.data();
-  // In three runs, so that no run reads a word it writes closer than 227 words back.
-  for (size_t i = 0; i < kStateSize - kShift; ++i) mt[i] = TwistWord(mt[i], mt[i + 1], mt[i + kShift]);
-  for (size_t i = kStateSize - kShift; i < kStateSize - 1; ++i) {
-    mt[i] = TwistWord(mt[i], mt[i + 1], mt[i + kShift - kStateSize]);
-  }
-  mt[kStateSize - 1] = TwistWord(mt[kStateSize - 1], mt[0], mt[kShift - 1]);
+  static_assert(kStateSize == kWords);
+  TwistState(state_.data());
 }
 
 void MersenneTwister::Refill() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kits/kit_directory.h"
+#include "platform/profile_file.h"
 #include "tests/kits/varied_kit.h"
 #include "tests/test_files.h"
 
@@ -186,6 +187,61 @@ TEST_P(GenerationJobsTest, AFailedRenderIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(summary.failed, 1);
   EXPECT_TRUE(fs::is_directory(kit_ / "a.wav"));
   EXPECT_TRUE(IsWav("b.wav"));
+}
+
+// Files that cannot be loaded, read ahead by the threads, are still reported
+// in turn with the sounds around them, and the same as with one thread.
+TEST_F(GenerationTest, SoundsThatCannotBeLoadedAreReportedInListOrderOnAnyNumberOfThreads) {
+  AddSound("a.bf", "a");
+  AddSound("b.bf", "b");
+  fs::resize_file(kit_ / "b.bf", kMaxProfileFileBytes + 1);
+  AddSound("c.bf", "c");
+  Write("d.bf", SoundText("d", "Boomforge v2.0"));
+  AddSound("e.bf", "e");
+  for (int i = 0; i < 8; ++i) AddSound("f" + std::to_string(i) + ".bf", "f");
+
+  std::vector<std::string> oneThread;
+  std::vector<std::string> wavsOfOneThread;
+  for (const int jobs : {1, 4}) {
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    p_ = SoundParameters();
+    SetStartupEnvelopes(envelopes_);
+    state_ = EngineState();
+    std::vector<std::string> events;
+    GenerationHooks hooks;
+    hooks.entryStarted = [&](int k, int, const std::string& wav) {
+      events.push_back(std::to_string(k) + " " + wav);
+    };
+    hooks.renderStarted = [&](int, int, const fs::path& wav) {
+      events.push_back("writes " + wav.filename().string());
+    };
+    hooks.problem = [&](const std::string& message) { events.push_back(message); };
+    hooks.refused = [&](const fs::path& file) { events.push_back("refused " + file.string()); };
+
+    const GenerationSummary summary = Run(hooks, true, jobs);
+    EXPECT_EQ(summary.rendered, 11);
+    EXPECT_EQ(summary.failed, 2);
+    ASSERT_GE(events.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 8),
+              (std::vector<std::string>{"1 A.wav", "writes a.wav", "2 B.wav",
+                                        "too large for a sound file: " + (kit_ / "b.bf").string(),
+                                        "3 C.wav", "writes c.wav", "4 D.wav",
+                                        "refused " + (kit_ / "d.bf").string()}));
+    EXPECT_FALSE(fs::exists(kit_ / "b.wav"));
+    EXPECT_FALSE(fs::exists(kit_ / "d.wav"));
+    std::vector<std::string> wavs;
+    for (const char* name : {"a", "c", "e", "f7"}) {
+      wavs.push_back(testing::ReadFile(kit_ / (std::string(name) + ".wav")));
+    }
+    if (jobs == 1) {
+      oneThread = events;
+      wavsOfOneThread = wavs;
+    } else {
+      EXPECT_EQ(events, oneThread);
+      EXPECT_TRUE(wavs == wavsOfOneThread);
+    }
+    EXPECT_EQ(p_.comment, "f");
+  }
 }
 
 // Noise and bands draw from the one generator of the run, so every sound's
