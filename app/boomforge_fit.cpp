@@ -13,6 +13,7 @@
 #include "model/envelope.h"
 #include "model/sound_file.h"
 #include "model/sound_parameters.h"
+#include "platform/atomic_file.h"
 #include "synth/render.h"
 
 namespace {
@@ -163,6 +164,7 @@ int Run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  RemoveTemporaryFilesOnSignals();
   try {
     return Run(argc, argv);
   } catch (const std::exception& e) {

@@ -4,9 +4,11 @@
 
 Targets are sounds rendered from random parameters (which the fit never sees) and any recorded drums
 given on the command line. Usage:
-  bench/fit_table.py BUILD_DIR [--random N] [--seconds S] [--jobs J] [RECORDING ...]
+  bench/fit_table.py BUILD_DIR [--random N] [--seconds S] [--jobs J] [--keep DIR] [RECORDING ...]
+--keep DIR keeps each target's fit (NAME.bf, NAME.wav) there to listen to or study.
 """
 import argparse
+import math
 import os
 import random
 import re
@@ -14,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 
 def random_envelope(rng, length):
@@ -92,13 +95,15 @@ Rate={rng.randint(0, 3)}
 
 
 def fit(build, target, out, seconds, jobs):
+    start = time.monotonic()
     run = subprocess.run([os.path.join(build, "boomforge", "boomforge-fit"), target, "-o", out,
-                          "--seconds", str(seconds), "--jobs", str(jobs)],
+                          "--wav", out[:-3] + ".wav", "--seconds", str(seconds), "--jobs", str(jobs)],
                          capture_output=True, text=True)
+    wall = time.monotonic() - start
     m = re.search(r"fit distance ([0-9.]+), best preset distance ([0-9.]+) \(([^)]*)\)", run.stderr)
     if not m:
         return None
-    return float(m.group(1)), float(m.group(2)), m.group(3)
+    return float(m.group(1)), float(m.group(2)), m.group(3), wall
 
 
 def main():
@@ -108,6 +113,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=40)
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--seed", type=int, default=17)
+    ap.add_argument("--keep", help="folder that keeps each fit")
     ap.add_argument("recordings", nargs="*")
     args = ap.parse_intermixed_args()
     rng = random.Random(args.seed)
@@ -121,16 +127,33 @@ def main():
                           capture_output=True).returncode == 0:
             targets.append(("random", bf[:-3] + ".wav"))
     targets += [("recorded", r) for r in args.recordings]
-    print("| target | kind | D(best preset) | best preset | D(fit) | ratio |")
-    print("|---|---|---|---|---|---|")
-    for kind, t in targets:
-        r = fit(args.build, t, os.path.join(work, "fit.bf"), args.seconds, args.jobs)
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+    print("| target | kind | D(best preset) | best preset | D(fit) | ratio | wall s |")
+    print("|---|---|---|---|---|---|---|")
+    ratios = {}
+    for i, (kind, t) in enumerate(targets):
         name = os.path.relpath(t, work) if t.startswith(work) else "/".join(t.split("/")[-2:])
+        out = os.path.join(work, "fit.bf")
+        r = fit(args.build, t, out, args.seconds, args.jobs)
         if r is None:
-            print(f"| {name} | {kind} | - | - | fit failed | - |")
+            print(f"| {name} | {kind} | - | - | fit failed | - | - |")
         else:
-            print(f"| {name} | {kind} | {r[1]:.4f} | {r[2]} | {r[0]:.4f} | {r[0] / r[1]:.2f} |")
+            print(f"| {name} | {kind} | {r[1]:.4f} | {r[2]} | {r[0]:.4f} | {r[0] / r[1]:.2f} | {r[3]:.1f} |")
+            ratios.setdefault(kind, []).append(r[0] / r[1])
+            if args.keep:
+                keep = os.path.join(args.keep, f"{i:02d}-" + re.sub(r"[^A-Za-z0-9_.-]+", "_", name))
+                for ext in (".bf", ".wav"):
+                    if os.path.exists(out[:-3] + ext):
+                        shutil.copyfile(out[:-3] + ext, keep.rsplit(".", 1)[0] + "-fit" + ext)
+                if kind == "random":
+                    shutil.copyfile(t[:-4] + ".bf", keep.rsplit(".", 1)[0] + "-target.bf")
         sys.stdout.flush()
+    limits = {"random": 0.2, "recorded": 0.5}
+    for kind, values in ratios.items():
+        mean = math.exp(sum(math.log(v) for v in values) / len(values))
+        met = sum(v <= limits[kind] for v in values)
+        print(f"{kind}: {met} of {len(values)} at most {limits[kind]}x, geometric mean {mean:.3f}")
     shutil.rmtree(work, ignore_errors=True)
 
 

@@ -16,39 +16,43 @@ namespace {
 
 constexpr size_t kHeaderBytes = 44;
 
+// The renderer writes a file by path (whole, through a temporary file and a rename): a private
+// folder in memory (/dev/shm) keeps thousands of renders off the disk; the system's temporary
+// folder only when there is none.
+std::vector<std::string> CandidateFolderBases() {
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  std::vector<std::string> bases{"/dev/shm"};
+  if (!ec) bases.push_back(temp.string());
+  return bases;
+}
+
 }  // namespace
 
+void RemoveStaleCandidateFolders() {
+  for (const std::string& base : CandidateFolderBases()) RemoveStaleScratchFolders(base, kCandidateFolderPrefix);
+}
+
 CandidateRenderer::CandidateRenderer() {
-  // The renderer writes a file by path (whole, through a temporary file and a rename): a private
-  // folder in memory (/dev/shm) keeps thousands of renders off the disk; the system's temporary
-  // folder only when there is none.
-  for (const std::filesystem::path& base : {std::filesystem::path("/dev/shm"), std::filesystem::temp_directory_path()}) {
-    std::string pattern = (base / "boomforge-fit-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) {
-      directory_ = pattern;
-      path_ = directory_ + "/candidate.wav";
-      return;
-    }
+  for (const std::string& base : CandidateFolderBases()) {
+    folder_ = std::make_unique<ScratchFolder>(base, kCandidateFolderPrefix, "candidate.wav");
+    if (!folder_->path().empty()) return;
   }
 }
 
-CandidateRenderer::~CandidateRenderer() {
-  if (!directory_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(directory_, ec);
-  }
-}
+CandidateRenderer::~CandidateRenderer() = default;
 
 bool CandidateRenderer::Render(const SoundParameters& p, const EnvelopeTable& envelopes,
                                std::vector<float>& samples) {
   samples.clear();
-  if (path_.empty()) return false;
+  if (folder_ == nullptr || folder_->path().empty()) return false;
+  const std::string& path = folder_->filePath();
   SoundParameters copy = p;
   EngineState state;
-  const RenderResult result = RenderSound(copy, envelopes, state, path_);
+  const RenderResult result = RenderSound(copy, envelopes, state, path);
   if (!result.ok) return false;
 
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= kHeaderBytes;

@@ -1,13 +1,21 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/envelope.h"
 #include "model/sound_parameters.h"
+#include "platform/atomic_file.h"
 
 namespace boomforge {
+
+// What a candidate folder's name starts with, in /dev/shm or the temporary folder.
+inline constexpr const char* kCandidateFolderPrefix = "boomforge-fit";
+
+// Removes the candidate folders that killed fits left behind.
+void RemoveStaleCandidateFolders();
 
 // Renders candidate sounds with the program's own renderer into memory of its own (one per thread).
 // Every render starts from a fresh engine state, so a candidate sounds the same whenever it is
@@ -23,8 +31,7 @@ class CandidateRenderer {
   bool Render(const SoundParameters& p, const EnvelopeTable& envelopes, std::vector<float>& samples);
 
  private:
-  std::string directory_;  // private to this renderer
-  std::string path_;
+  std::unique_ptr<ScratchFolder> folder_;  // private to this renderer
   std::vector<unsigned char> bytes_;
 };
 

@@ -508,6 +508,7 @@ std::vector<PresetChoice> RankPresets(const std::vector<float>& target, int jobs
 }
 
 FitResult FitSound(const std::vector<float>& target, const FitOptions& options) {
+  RemoveStaleCandidateFolders();
   FitResult result;
   result.distance = Evaluator::kFailedRender + 1;
   DistanceMeter meter;

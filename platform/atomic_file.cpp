@@ -25,22 +25,25 @@ constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Temporary paths that a signal handler must remove. A signal handler may
 // only read plain memory, so the paths live in fixed slots (one per file being
-// written at the same time) rather than in a container.
-constexpr size_t kCleanupSlots = 32;
+// written, or folder in use, at the same time) rather than in a container.
+// A fit on many cores holds about four per thread.
+constexpr size_t kCleanupSlots = 128;
 constexpr size_t kCleanupPathMax = 4096;
 enum SlotState : int { kSlotFree, kSlotBusy, kSlotArmed };
 struct CleanupSlot {
   std::atomic<int> state{kSlotFree};
+  bool folder = false;  // removed after every file, so that it is empty by then
   char path[kCleanupPathMax];
 };
 std::array<CleanupSlot, kCleanupSlots> cleanupSlots;
 
-int ArmCleanup(const std::string& path) {
+int ArmCleanup(const std::string& path, bool folder = false) {
   if (path.size() >= kCleanupPathMax) return -1;
   for (size_t i = 0; i < kCleanupSlots; ++i) {
     int expected = kSlotFree;
     if (cleanupSlots[i].state.compare_exchange_strong(expected, kSlotBusy)) {
       std::memcpy(cleanupSlots[i].path, path.c_str(), path.size() + 1);
+      cleanupSlots[i].folder = folder;
       cleanupSlots[i].state.store(kSlotArmed);
       return static_cast<int>(i);
     }
@@ -67,11 +70,36 @@ void RemoveArmedFilesAndDie(int signal) {
   while (threadsCreating.load() != 0) {
   }
   for (CleanupSlot& slot : cleanupSlots) {
-    if (slot.state.load() == kSlotArmed) ::unlink(slot.path);
+    if (slot.state.load() == kSlotArmed && !slot.folder) ::unlink(slot.path);
+  }
+  for (CleanupSlot& slot : cleanupSlots) {
+    if (slot.state.load() == kSlotArmed && slot.folder) ::rmdir(slot.path);
   }
   // The handler was installed with SA_RESETHAND: the signal now does what it would have.
   ::raise(signal);
 }
+
+// A signal between creating a file or folder and arming its cleanup would
+// leave it behind: the signals wait while a guard lives.
+class CreatingGuard {
+ public:
+  CreatingGuard() {
+    sigset_t cleanupSignals;
+    sigemptyset(&cleanupSignals);
+    for (const int signal : kCleanupSignals) sigaddset(&cleanupSignals, signal);
+    ::pthread_sigmask(SIG_BLOCK, &cleanupSignals, &old_);
+    threadsCreating.fetch_add(1);
+  }
+  ~CreatingGuard() {
+    threadsCreating.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  CreatingGuard(const CreatingGuard&) = delete;
+  CreatingGuard& operator=(const CreatingGuard&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
@@ -154,22 +182,16 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     Fail("the directory is read-only");
     return;
   }
-  // A signal between creating the file and arming its cleanup would leave it behind.
-  sigset_t cleanupSignals;
-  sigset_t old;
-  sigemptyset(&cleanupSignals);
-  for (const int signal : kCleanupSignals) sigaddset(&cleanupSignals, signal);
-  ::pthread_sigmask(SIG_BLOCK, &cleanupSignals, &old);
-  threadsCreating.fetch_add(1);
   int fd = -1;
   int error = EINTR;  // the program is being stopped: no new file
-  if (!dying.load()) {
-    fd = CreateTemporaryFile(directory, tempPath_);
-    error = errno;
-    if (fd >= 0) cleanupSlot_ = ArmCleanup(tempPath_);
+  {
+    const CreatingGuard creating;
+    if (!dying.load()) {
+      fd = CreateTemporaryFile(directory, tempPath_);
+      error = errno;
+      if (fd >= 0) cleanupSlot_ = ArmCleanup(tempPath_);
+    }
   }
-  threadsCreating.fetch_sub(1);
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (fd < 0) {
     Fail(std::strerror(error));
     return;
@@ -308,6 +330,70 @@ void RemoveTemporaryFilesOnSignals() {
     action.sa_flags = SA_RESETHAND;
     ::sigaction(signal, &action, nullptr);
   }
+}
+
+}  // namespace boomforge
+
+namespace boomforge {
+
+ScratchFolder::ScratchFolder(const std::string& base, std::string_view prefix, std::string_view fileName) {
+  std::string pattern = base + "/" + std::string(prefix) + "-" + std::to_string(::getpid()) + "-XXXXXX";
+  const CreatingGuard creating;
+  if (dying.load() || ::mkdtemp(pattern.data()) == nullptr) return;
+  path_ = pattern;
+  filePath_ = path_ + "/" + std::string(fileName);
+  folderSlot_ = ArmCleanup(path_, true);
+  fileSlot_ = ArmCleanup(filePath_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (path_.empty()) return;
+  ::unlink(filePath_.c_str());
+  DisarmCleanup(fileSlot_);
+  ::rmdir(path_.c_str());
+  DisarmCleanup(folderSlot_);
+}
+
+int RemoveStaleScratchFolders(const std::string& base, std::string_view prefix, std::chrono::seconds maxAge) {
+  DIR* dir = ::opendir(base.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> stale;
+  const std::time_t now = std::time(nullptr);
+  const std::string start = std::string(prefix) + "-";
+  while (const dirent* item = ::readdir(dir)) {
+    const std::string_view name = item->d_name;
+    if (name.size() <= start.size() + 7 || name.substr(0, start.size()) != start) continue;
+    const std::string_view pid = name.substr(start.size(), name.size() - start.size() - 7);
+    if (name[name.size() - 7] != '-' || !AllDigits(pid) || pid.size() > 9) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || now - st.st_mtime < maxAge.count()) continue;
+    // Alive, or another user's: not ours to remove.
+    if (::kill(static_cast<pid_t>(std::stol(std::string(pid))), 0) == 0 || errno != ESRCH) continue;
+    stale.emplace_back(name);
+  }
+  int removed = 0;
+  for (const std::string& name : stale) {
+    // Opened without following links, and emptied through that handle, so that nothing outside is reached.
+    const int fd = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (DIR* inner = ::fdopendir(fd)) {
+      std::vector<std::string> files;
+      while (const dirent* item = ::readdir(inner)) {
+        struct stat st {};
+        if (::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+          files.emplace_back(item->d_name);
+        }
+      }
+      for (const std::string& file : files) ::unlinkat(fd, file.c_str(), 0);
+      ::closedir(inner);
+    } else {
+      ::close(fd);
+    }
+    if (::unlinkat(::dirfd(dir), name.c_str(), AT_REMOVEDIR) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 }  // namespace boomforge

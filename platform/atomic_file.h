@@ -82,8 +82,36 @@ int RemoveStaleTemporaryFiles(const std::string& directory,
                               std::chrono::seconds maxAge = std::chrono::seconds(60));
 
 // From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files
-// of the AtomicFiles still open before they end the program as they would
-// have. A signal that is ignored stays ignored.
+// of the AtomicFiles still open, and the ScratchFolders still there, before
+// they end the program as they would have. A signal that is ignored stays
+// ignored.
 void RemoveTemporaryFilesOnSignals();
+
+// A private folder (mode 0700) base/PREFIX-PID-XXXXXX holding at most the
+// file fileName and AtomicFiles' temporary files. The destructor and the
+// signals above remove it.
+class ScratchFolder {
+ public:
+  ScratchFolder(const std::string& base, std::string_view prefix, std::string_view fileName);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // Empty when the folder could not be made.
+  const std::string& path() const { return path_; }
+  const std::string& filePath() const { return filePath_; }
+
+ private:
+  std::string path_;
+  std::string filePath_;
+  int folderSlot_ = -1;
+  int fileSlot_ = -1;
+};
+
+// Removes the ScratchFolders with this prefix in base that killed processes
+// left: folders of this user whose process is gone and that have not changed
+// for maxAge, with the regular files in them. Gives how many were removed.
+int RemoveStaleScratchFolders(const std::string& base, std::string_view prefix,
+                              std::chrono::seconds maxAge = std::chrono::seconds(60));
 
 }  // namespace boomforge

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/envelope.h"
@@ -133,6 +137,68 @@ TEST_F(FitCli, UsageErrorsExitWithTwo) {
   EXPECT_EQ(Run("--help").status, 0);
   const CliRun from = Run("x.wav -o y.bf --from " + Path("missing.bf"));
   EXPECT_NE(from.status, 0);
+}
+
+// The candidate folders of process pid, in /dev/shm and the temporary folder.
+std::vector<fs::path> CandidateFolders(pid_t pid) {
+  std::vector<fs::path> found;
+  const std::string prefix = "boomforge-fit-" + std::to_string(pid) + "-";
+  for (const fs::path& base : {fs::path("/dev/shm"), fs::temp_directory_path()}) {
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(base, ec)) {
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+// Starts a long fit, waits until it renders candidates, and ends it with signal; its folders then.
+std::vector<fs::path> KillRunningFit(const std::string& target, const std::string& out, int signal) {
+  const std::string program = std::string(BOOMFORGE_STAGE_DIR) + "/boomforge-fit";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::freopen("/dev/null", "w", stderr);
+    ::execl(program.c_str(), program.c_str(), target.c_str(), "-o", out.c_str(), "--seconds", "1000", "--jobs", "2",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 400 && CandidateFolders(child).size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_FALSE(CandidateFolders(child).empty());
+  ::kill(child, signal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+  return CandidateFolders(child);
+}
+
+TEST_F(FitCli, AFitEndedBySignalLeavesNoCandidateFolder) {
+  WriteTarget("target.wav");
+  const std::string target = (dir_.path() / "target.wav").string();
+  const std::string out = (dir_.path() / "out.bf").string();
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    EXPECT_TRUE(KillRunningFit(target, out, signal).empty());
+    EXPECT_FALSE(fs::exists(out));
+  }
+
+  // Nothing cleans up after SIGKILL: the next fit removes what is left once it is stale, but not
+  // the folder of a process that still runs.
+  const std::vector<fs::path> left = KillRunningFit(target, out, SIGKILL);
+  ASSERT_FALSE(left.empty());
+  const fs::path alive = left.front().parent_path() / ("boomforge-fit-" + std::to_string(::getpid()) + "-abcdef");
+  fs::create_directory(alive);
+  testing::WriteFile(alive / "candidate.wav", "x");
+  std::vector<fs::path> backdated = left;
+  backdated.push_back(alive);
+  for (const fs::path& folder : backdated) {
+    fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+  }
+  EXPECT_EQ(Run(Path("target.wav") + " -o " + Path("out.bf") + " --seconds 0.05").status, 0);
+  for (const fs::path& folder : left) EXPECT_FALSE(fs::exists(folder)) << folder;
+  EXPECT_TRUE(fs::exists(alive / "candidate.wav"));
+  fs::remove_all(alive);
 }
 
 }  // namespace
