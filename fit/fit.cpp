@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -26,22 +27,29 @@ namespace {
 
 // Candidates per second of budget for a one-second target, measured on two cores of the
 // development machine; the cost of a candidate grows with the target's length.
-constexpr double kCandidatesPerSecondAtOneSecond = 340.0;
+constexpr double kCandidatesPerSecondAtOneSecond = 408.0;
 constexpr double kShortestCostSeconds = 0.25;
 
 // Shares of the budget: every structure coarsely, then the best few with every envelope point free,
-// then a refinement of the best sound, section by section. Steps are the searches' first steps in
-// [0, 1] units; the floors those of the coarse and fine distances.
-constexpr double kScreenShare = 0.35;
-constexpr double kFollowShare = 0.40;
-constexpr double kRefineShare = 1 - kScreenShare - kFollowShare;
+// then a refinement of the best sound, section by section, a low tone's waveform, and a polish of
+// the saved values (which takes what is left). Steps are the searches' first steps in [0, 1] units;
+// the floors those of the coarse and fine distances.
+constexpr double kScreenShare = 0.29;
+constexpr double kFollowShare = 0.33;
+constexpr double kRefineShare = 0.21;
+constexpr double kWaveShare = 0.05;
 constexpr size_t kFollowed = 3;
+constexpr int kProbeRounds = 2;  // discrete changes tried one after another
 constexpr int kRefineRounds = 2;
 constexpr double kScreenStep = 0.15;
 constexpr double kPresetStep = 0.08;
 constexpr double kFineStep = 0.05;
 constexpr double kRefineStep = 0.03;
 constexpr double kCoarseFloor = 1e-2, kFineFloor = 1e-3;
+// The polish's steps, in multiples of a variable's smallest step.
+constexpr double kPolishFirstMultiple = 4, kPolishLargestMultiple = 64;
+// Tones below this are followed cycle by cycle; above it the spectra's bins are fine enough.
+constexpr double kLowToneHz = 400;
 
 struct StartSound {
   std::string name;
@@ -65,6 +73,9 @@ struct Shape {
   std::array<double, 2> bands{630, 3150};
   std::vector<EnvelopePoint> whole, tone, noise;
   int droop = 20;
+  // The sweep and start phase read cycle by cycle, when the sound holds a low tone.
+  std::optional<ToneSweep> cycleSweep;
+  double cyclePhase = 0;
   double toneShare = 0.5;  // of the peak amplitudes of tone and noise
   double length = 0;
 };
@@ -112,7 +123,7 @@ double StartPitch(const Spectra& s) {
   return Frequency(best, n);
 }
 
-Shape Analyse(const Spectra& s) {
+Shape Analyse(const Spectra& s, const std::vector<float>& x) {
   Shape shape;
   shape.length = static_cast<double>(s.length);
   // Pitch from the 2048-point frames: the strongest bin between 30 Hz and 1.5 kHz.
@@ -183,6 +194,15 @@ Shape Analyse(const Spectra& s) {
     shape.f1 = sweep.f1;
     shape.f2 = sweep.f2;
     shape.droop = sweep.droop;
+    // Cut above the tone's start, so that its cycles stand out of what else sounds.
+    const std::vector<PitchPoint> cycles = TrackCycles(x, 1.5 * std::max(sweep.f1, sweep.f2));
+    if (!cycles.empty()) {
+      const ToneSweep fine = FitSweep(cycles, shape.tone.back().time);
+      if (fine.f1 < kLowToneHz) {
+        shape.cycleSweep = fine;
+        shape.cyclePhase = StartPhase(x, cycles, fine, shape.tone.back().time);
+      }
+    }
     shape.noise = CurvePoints(noise, hop, shape.length);
     double weighted = 0, total = 0;
     for (size_t b = 1; b <= bins; ++b) {
@@ -292,6 +312,15 @@ std::vector<StartSound> AnalysisStarts(const Shape& shape) {
     SetRow(s.envelopes, kEnvOvertoneB, shape.tone);
     starts.push_back(s);
   }
+  if (shape.cycleSweep) {
+    // A low tone's sweep and phase read cycle by cycle.
+    StartSound s = with("low tone", {kSectionTone});
+    s.p.txtTF1 = FrequencyBoxText(shape.cycleSweep->f1);
+    s.p.txtTF2 = FrequencyBoxText(shape.cycleSweep->f2);
+    s.p.sliTDroop = shape.cycleSweep->droop;
+    s.p.txtTPhase = PhaseBoxText(shape.cyclePhase);
+    starts.push_back(s);
+  }
   return starts;
 }
 
@@ -336,7 +365,23 @@ struct Run {
   long long evaluations = 0;  // how many candidates the run may measure
   long long used = 0;         // how many it measured
   double best = Evaluator::kFailedRender;
+  // Measured by the samples' squared difference instead of D: smooth where D, close to a sound
+  // rendered from such values, is a narrow pit in a plain (16-bit rounding makes any other sound's
+  // quiet parts differ), so that it leads to the tone's exact phase, sweep and level.
+  const std::vector<float>* wave = nullptr;
 };
+
+// Squared difference of x from the target, over the longer of the two, relative to the target's energy.
+double WaveformError(const std::vector<float>& target, const std::vector<float>& x) {
+  double error = 0, energy = 0;
+  for (size_t i = 0; i < std::max(target.size(), x.size()); ++i) {
+    const double t = i < target.size() ? target[i] : 0.0;
+    const double d = t - (i < x.size() ? x[i] : 0.0);
+    error += d * d;
+    energy += t * t;
+  }
+  return energy > 0 ? error / energy : error;
+}
 
 Run MakeRun(SoundEncoding encoding, double step) {
   Run run;
@@ -350,6 +395,84 @@ Run FineRun(const Candidate& from, double timeLimit, double longestGap, double s
   SoundEncoding encoding = EncodeSound(from.p, from.envelopes, longestGap);
   encoding.timeLimit = timeLimit;
   return MakeRun(std::move(encoding), step);
+}
+
+// The sounds one discrete choice away: a section on or off, another wave, method, tracking or
+// filter routing, and for the distortion each reduction of bits and of rate. The continuous search
+// never changes these; the starts give only a few of their combinations.
+std::vector<Candidate> DiscreteNeighbours(const Candidate& c) {
+  std::vector<Candidate> out;
+  const auto with = [&](auto change) {
+    Candidate n = c;
+    change(n.p);
+    out.push_back(std::move(n));
+  };
+  const auto& on = c.p.chkOn;
+  const int sounding = on[kSectionTone] + on[kSectionNoise] + on[kSectionOvertones] + on[kSectionBand1] + on[kSectionBand2];
+  for (int section = kSectionTone; section <= kSectionBand2; ++section) {
+    if (on[static_cast<size_t>(section)] == 1 && sounding == 1) continue;
+    with([&](SoundParameters& p) { p.chkOn[static_cast<size_t>(section)] ^= 1; });
+  }
+  if (on[kSectionOvertones] == 1) {
+    for (int wave = 0; wave < 5; ++wave) {
+      if (wave != c.p.comOW1) with([&](SoundParameters& p) { p.comOW1 = wave; });
+      if (wave != c.p.comOW2) with([&](SoundParameters& p) { p.comOW2 = wave; });
+    }
+    for (int method = 0; method < 3; ++method) {
+      if (method != c.p.comOMethod) with([&](SoundParameters& p) { p.comOMethod = method; });
+    }
+    if (on[kSectionTone] == 1) {
+      with([](SoundParameters& p) { p.chkOTrack1 ^= 1; });
+      with([](SoundParameters& p) { p.chkOTrack2 ^= 1; });
+    }
+    with([](SoundParameters& p) { p.chkOFilter ^= 1; });
+  }
+  with([](SoundParameters& p) { p.MasterFilter ^= 1; });
+  if (c.p.MasterFilter == 1) with([](SoundParameters& p) { p.chkHPF ^= 1; });
+  if (on[kSectionDistortion] == 1) {
+    with([](SoundParameters& p) { p.chkOn[kSectionDistortion] = 0; });
+  } else {
+    with([](SoundParameters& p) {
+      p.chkOn[kSectionDistortion] = 1;
+      p.sliDist = std::max(p.sliDist, 12);
+    });
+  }
+  for (int step = 1; step < 8; ++step) {
+    for (const bool bits : {true, false}) {
+      if ((bits ? c.p.comDB : c.p.comDF) == step && on[kSectionDistortion] == 1) continue;
+      with([&](SoundParameters& p) {
+        p.chkOn[kSectionDistortion] = 1;
+        (bits ? p.comDB : p.comDF) = step;
+      });
+    }
+  }
+  return out;
+}
+
+// The smallest change of a variable that changes the saved sound, in [0, 1] units at x: one slider
+// step, a level, a sample of an envelope gap, a tenth of a degree, about a twentieth of a percent of
+// a frequency.
+double SmallestStep(const SoundVariable& v, double x) {
+  const double span = v.high - v.low;
+  if (span <= 0) return 1;
+  switch (v.kind) {
+    case SoundVariable::Kind::Integer:
+      return 1 / span;
+    case SoundVariable::Kind::Frequency:
+      return std::log(1.0005) / span;
+    case SoundVariable::Kind::Phase:
+      return 0.1 / span;
+    case SoundVariable::Kind::EnvelopeLevel:
+      return 1 / span;
+    case SoundVariable::Kind::EnvelopeGap: {
+      const double gap = std::expm1(v.low + x * span);
+      return (std::log1p(gap + 1) - std::log1p(gap)) / span;
+    }
+    case SoundVariable::Kind::EnvelopeScale:
+    case SoundVariable::Kind::EnvelopeShape:
+      break;
+  }
+  return 0.01;
 }
 
 class Search {
@@ -392,6 +515,100 @@ class Search {
 
   long long Spent() const { return spent_; }
 
+  // c, or the best of its discrete neighbours where that is nearer target, rounds times over.
+  Candidate Probe(Candidate c, const Spectra& target, int rounds) {
+    for (int round = 0; round < rounds && !Cancelled(); ++round) {
+      std::vector<Candidate> batch = DiscreteNeighbours(c);
+      batch.push_back(c);
+      evaluator_.SetTarget(target);
+      const std::vector<double> distances = evaluator_.Measure(batch);
+      const size_t best = static_cast<size_t>(std::min_element(distances.begin(), distances.end()) - distances.begin());
+      if (best + 1 == batch.size()) break;
+      c = batch[best];
+    }
+    return c;
+  }
+
+  // A pattern search on the saved values themselves: every variable one step up and one down, side
+  // by side; the best move, or all good moves together, taken; steps grow where they help and shrink
+  // to the smallest where they do not. D is steep close to the target, where the continuous search
+  // sees only the plateaus of rounded values. Ends after evaluations, or where no smallest step helps.
+  void Polish(const SoundEncoding& encoding, const Spectra& target, long long evaluations) {
+    std::vector<double> x = encoding.Encode();
+    const size_t n = x.size();
+    if (n == 0) return;
+    std::vector<double> multiple(n, kPolishFirstMultiple);
+    Candidate current;
+    encoding.Decode(x, current.p, current.envelopes);
+    evaluator_.SetTarget(target);
+    double best = evaluator_.Measure({current}).front();
+    long long used = 1;
+    while (used + static_cast<long long>(2 * n) + 1 <= evaluations && !Cancelled()) {
+      std::vector<Candidate> batch;
+      std::vector<std::pair<size_t, double>> moves;  // variable, new value
+      for (size_t i = 0; i < n; ++i) {
+        const double step = multiple[i] * SmallestStep(encoding.variables[i], x[i]);
+        for (const double value : {x[i] + step, x[i] - step}) {
+          if (value < 0 || value > 1) continue;
+          std::vector<double> y = x;
+          y[i] = value;
+          Candidate c;
+          encoding.Decode(y, c.p, c.envelopes);
+          batch.push_back(std::move(c));
+          moves.emplace_back(i, value);
+        }
+      }
+      const std::vector<double> distances = evaluator_.Measure(batch);
+      used += static_cast<long long>(batch.size());
+      // The better direction of each variable that improves.
+      std::vector<double> gain(n, 0.0), to(n, 0.0);
+      size_t bestMove = moves.size();
+      for (size_t m = 0; m < moves.size(); ++m) {
+        const size_t i = moves[m].first;
+        if (best - distances[m] > gain[i]) {
+          gain[i] = best - distances[m];
+          to[i] = moves[m].second;
+        }
+        if (distances[m] < best && (bestMove == moves.size() || distances[m] < distances[bestMove])) bestMove = m;
+      }
+      if (bestMove == moves.size()) {
+        if (std::all_of(multiple.begin(), multiple.end(), [](double m) { return m <= 1; })) break;
+        for (double& m : multiple) m = std::max(1.0, m / 2);
+        continue;
+      }
+      std::vector<double> together = x;
+      size_t improving = 0;
+      for (size_t i = 0; i < n; ++i) {
+        if (gain[i] > 0) {
+          together[i] = to[i];
+          ++improving;
+        }
+      }
+      std::vector<double> next = x;
+      next[moves[bestMove].first] = moves[bestMove].second;
+      double nextDistance = distances[bestMove];
+      Candidate chosen = batch[bestMove];
+      if (improving > 1 && used < evaluations) {
+        Candidate c;
+        encoding.Decode(together, c.p, c.envelopes);
+        const double d = evaluator_.Measure({c}).front();
+        ++used;
+        if (d < nextDistance) {
+          next = together;
+          nextDistance = d;
+          chosen = c;
+        }
+      }
+      x = next;
+      best = nextDistance;
+      Offer(best, chosen);
+      for (size_t i = 0; i < n; ++i) {
+        multiple[i] = gain[i] > 0 ? std::min(kPolishLargestMultiple, multiple[i] * 2) : std::max(1.0, multiple[i] / 2);
+      }
+    }
+    spent_ += used;
+  }
+
  private:
   struct Objective {
     Search* search;
@@ -410,12 +627,13 @@ class Search {
     o.run->encoding.Decode(x, c.p, c.envelopes);
     double d = Evaluator::kFailedRender;
     if (o.renderer->Render(c.p, c.envelopes, o.samples)) {
-      d = o.meter->SearchDistance(*o.target, o.samples.data(), o.samples.size());
+      d = o.run->wave != nullptr ? WaveformError(*o.run->wave, o.samples)
+                                 : o.meter->SearchDistance(*o.target, o.samples.data(), o.samples.size());
     }
     if (d < o.run->best) {
       o.run->best = d;
       o.run->x = x;
-      if (o.target->floor == kDistanceFloor) o.search->Progress(d);
+      if (o.target->floor == kDistanceFloor && o.run->wave == nullptr) o.search->Progress(d);
     }
     return d;
   }
@@ -529,10 +747,13 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   }
 
   std::vector<StartSound> starts;
+  bool lowTone = false;
   if (options.from) {
     starts.push_back({"start sound", options.from->first, options.from->second, kPresetStep});
   } else {
-    starts = AnalysisStarts(Analyse(spectra));
+    const Shape shape = Analyse(spectra, target);
+    lowTone = shape.cycleSweep.has_value();
+    starts = AnalysisStarts(shape);
     for (size_t i = 0; i < 2 && i < presets.size(); ++i) {
       starts.push_back({presets[i].name, presets[i].p, presets[i].envelopes, kPresetStep});
     }
@@ -615,6 +836,23 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
       whole = EncodeSound(result.p, result.envelopes, longestGap);
       whole.timeLimit = fine.front().encoding.timeLimit;
     }
+  }
+  if (!fine.empty() && !search.Cancelled()) {
+    const Candidate probed = search.Probe({result.p, result.envelopes}, spectra, kProbeRounds);
+    evaluator.SetTarget(spectra);
+    search.Offer(evaluator.Measure({probed}).front(), probed);
+  }
+  if (lowTone && !fine.empty() && !search.Cancelled()) {
+    std::vector<Run> wave;
+    wave.push_back(FineRun({result.p, result.envelopes}, fine.front().encoding.timeLimit, longestGap, kRefineStep));
+    wave.back().wave = &target;
+    wave.back().evaluations = share(kWaveShare, 1);
+    search.RunAll(wave, spectra, spectra);
+  }
+  if (!fine.empty() && !search.Cancelled()) {
+    SoundEncoding whole = EncodeSound(result.p, result.envelopes, longestGap);
+    whole.timeLimit = fine.front().encoding.timeLimit;
+    search.Polish(whole, spectra, std::max(1LL, budget - evaluator.Measured() - search.Spent()));
   }
   result.candidates = evaluator.Measured() + search.Spent();
   result.cancelled = search.Cancelled();

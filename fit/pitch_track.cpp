@@ -32,7 +32,90 @@ double SweepError(const std::vector<double>& x, std::vector<double>& /*gradient*
   return error;
 }
 
+constexpr double kCycleRange = 0.03;   // cycles within 30 dB of the loudest
+constexpr size_t kLeastCycles = 4;
+constexpr size_t kPhaseCycles = 4;     // the first cycles, where a sweep's phase is surest
+constexpr double kTwoPi = 6.283185307179586;
+
+// A second-order Butterworth low-pass run forward and then backward, so that no cycle moves.
+std::vector<double> ZeroPhaseLowPass(const std::vector<float>& x, double cutoffHz) {
+  const double k = std::tan(M_PI * cutoffHz / 44100.0);
+  const double norm = 1 / (1 + std::sqrt(2.0) * k + k * k);
+  const double b0 = k * k * norm, b1 = 2 * b0, b2 = b0;
+  const double a1 = 2 * (k * k - 1) * norm, a2 = (1 - std::sqrt(2.0) * k + k * k) * norm;
+  std::vector<double> y(x.begin(), x.end());
+  for (int pass = 0; pass < 2; ++pass) {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : y) {
+      const double out = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = v;
+      y2 = y1;
+      y1 = out;
+      v = out;
+    }
+    std::reverse(y.begin(), y.end());
+  }
+  return y;
+}
+
 }  // namespace
+
+std::vector<PitchPoint> TrackCycles(const std::vector<float>& x, double cutoffHz) {
+  const std::vector<double> y = ZeroPhaseLowPass(x, std::clamp(cutoffHz, 30.0, 5000.0));
+  // Zero crossings both ways, between samples: a point every half cycle.
+  std::vector<double> crossings;
+  for (size_t i = 1; i < y.size(); ++i) {
+    if ((y[i - 1] < 0) != (y[i] < 0)) crossings.push_back(static_cast<double>(i - 1) + y[i - 1] / (y[i - 1] - y[i]));
+  }
+  std::vector<PitchPoint> halves;
+  double loudest = 0;
+  for (size_t c = 1; c < crossings.size(); ++c) {
+    double peak = 0;
+    for (auto i = static_cast<size_t>(std::ceil(crossings[c - 1])); i <= static_cast<size_t>(crossings[c]); ++i) {
+      peak = std::max(peak, std::fabs(y[i]));
+    }
+    halves.push_back({0.5 * (crossings[c] + crossings[c - 1]), 0.5 * 44100.0 / (crossings[c] - crossings[c - 1]), peak});
+    loudest = std::max(loudest, peak);
+  }
+  // Kept from the first loud half cycle while they stay loud and each is near the one before.
+  std::vector<PitchPoint> kept;
+  for (const PitchPoint& p : halves) {
+    if (p.weight < kCycleRange * loudest) {
+      if (!kept.empty()) break;
+      continue;
+    }
+    if (!kept.empty() && std::fabs(std::log(p.hz / kept.back().hz)) > 0.25) break;
+    kept.push_back({p.time, p.hz, p.weight / loudest});
+  }
+  if (kept.size() < 2 * kLeastCycles) return {};
+  return kept;
+}
+
+double StartPhase(const std::vector<float>& x, const std::vector<PitchPoint>& cycles, const ToneSweep& sweep,
+                  double T) {
+  if (cycles.empty()) return 0;
+  // Sample k sounds sin(phase + w(0) + ... + w(k)); each half cycle began at a crossing a quarter
+  // period before its centre, upward where the half cycle is positive.
+  double re = 0, im = 0;
+  double phase = 0;
+  size_t k = 0;
+  for (size_t c = 0; c < std::min(2 * kPhaseCycles, cycles.size()); ++c) {
+    const double start = cycles[c].time - 0.25 * 44100.0 / cycles[c].hz;
+    const auto centre = static_cast<size_t>(std::clamp(cycles[c].time, 0.0, static_cast<double>(x.size() - 1)));
+    const double half = x[centre] < 0 ? M_PI : 0;
+    for (; static_cast<double>(k) <= start; ++k) phase += kTwoPi * SweepFrequency(sweep, T, static_cast<double>(k)) / 44100.0;
+    // Back from sample k to the crossing between samples.
+    // phase is that of sample k - 1, the last before the crossing.
+    const double at =
+        phase + (start - (static_cast<double>(k) - 1)) * kTwoPi * SweepFrequency(sweep, T, start) / 44100.0;
+    re += cycles[c].weight * std::cos(half - at);
+    im += cycles[c].weight * std::sin(half - at);
+  }
+  double degrees = std::atan2(im, re) * 360.0 / kTwoPi;
+  if (degrees < 0) degrees += 360;
+  return degrees;
+}
 
 std::vector<PitchPoint> TrackPitch(const Spectra& spectra) {
   const size_t bins = kTrackSize / 2, hop = kTrackSize / 4;

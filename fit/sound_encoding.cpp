@@ -46,7 +46,14 @@ std::optional<double> BoxHz(std::string box) { return UntunedFrequency(box); }
 
 std::string FrequencyBoxText(double hz) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", hz);
+  // Hundredths: a low tone a tenth of a hertz off is a quarter cycle off within a few seconds.
+  std::snprintf(text, sizeof text, "%.2f", hz);
+  return text;
+}
+
+std::string PhaseBoxText(double degrees) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", std::round(degrees * 10) / 10);
   return text;
 }
 
@@ -87,7 +94,7 @@ SoundEncoding EncodeSound(const SoundParameters& p, const EnvelopeTable& envelop
                                std::log(kHighestHz)});
     }
     if (s.section == kSectionTone) {
-      enc.variables.push_back({SoundVariable::Kind::Phase, FindControl("txtTPhase"), 0, 0, 0, 180});
+      enc.variables.push_back({SoundVariable::Kind::Phase, FindControl("txtTPhase"), 0, 0, 0, 360});
     }
   }
   for (int e = 1; e <= kEnvelopeCount; ++e) {
@@ -191,7 +198,7 @@ void SoundEncoding::Decode(const std::vector<double>& x, SoundParameters& p, Env
         v.control->textField(p) = FrequencyBoxText(std::exp(value));
         break;
       case SoundVariable::Kind::Phase:
-        v.control->textField(p) = std::to_string(std::lround(value));
+        v.control->textField(p) = PhaseBoxText(value);
         break;
       case SoundVariable::Kind::EnvelopeLevel:
         envelopes.Row(v.envelope)[static_cast<size_t>(v.slot)].level = std::round(value);

@@ -55,7 +55,8 @@ SoundEncoding EncodeSound(const SoundParameters& p, const EnvelopeTable& envelop
 // The latest envelope time whose render is at most length samples long (at least the shortest render).
 double EnvelopeTimeLimit(size_t length);
 
-// A frequency box's text for f Hz.
+// A frequency box's text for f Hz, and the phase box's for an angle.
 std::string FrequencyBoxText(double hz);
+std::string PhaseBoxText(double degrees);
 
 }  // namespace boomforge

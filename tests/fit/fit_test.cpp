@@ -118,7 +118,8 @@ TEST(SoundEncoding, DecodesItsOwnValuesToTheSameSound) {
   // Out of range values are held at the ends of the ranges.
   encoding.Decode(std::vector<double>(encoding.Size(), 7.0), decoded.p, decoded.envelopes);
   EXPECT_EQ(decoded.p.sliLev[0], 181);
-  EXPECT_EQ(decoded.p.txtTF1, "18000.0");
+  EXPECT_EQ(decoded.p.txtTF1, "18000.00");
+  EXPECT_EQ(decoded.p.txtTPhase, "360.0");
 }
 
 }  // namespace
