@@ -27,7 +27,7 @@ namespace {
 
 // Candidates per second of budget for a one-second target, measured on two cores of the
 // development machine; the cost of a candidate grows with the target's length.
-constexpr double kCandidatesPerSecondAtOneSecond = 408.0;
+constexpr double kCandidatesPerSecondAtOneSecond = 374.0;
 constexpr double kShortestCostSeconds = 0.25;
 
 // Shares of the budget: every structure coarsely, then the best few with every envelope point free,
@@ -806,54 +806,54 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
 
   // Local refinement of the best sound, every section on its own (side by side), with D itself: a
   // tone's sweep or an envelope's points are found far sooner alone than among all the other values.
-  if (!fine.empty() && !search.Cancelled()) {
-    Candidate c;
-    c.p = result.p;
-    c.envelopes = result.envelopes;
-    SoundEncoding whole = EncodeSound(c.p, c.envelopes, longestGap);
-    whole.timeLimit = fine.front().encoding.timeLimit;
+  const double timeLimit = fine.empty() ? 0 : fine.front().encoding.timeLimit;
+  const auto encodeBest = [&] {
+    SoundEncoding whole = EncodeSound(result.p, result.envelopes, longestGap);
+    whole.timeLimit = timeLimit;
+    return whole;
+  };
+  const auto refineRound = [&](long long evaluations) {
+    const SoundEncoding whole = encodeBest();
     std::vector<int> sections;
     for (const SoundVariable& v : whole.variables) {
       if (std::find(sections.begin(), sections.end(), whole.SectionOf(v)) == sections.end()) {
         sections.push_back(whole.SectionOf(v));
       }
     }
-    for (int round = 0; round < kRefineRounds && !search.Cancelled(); ++round) {
-      const std::vector<double> x = whole.Encode();
-      std::vector<Run> parts;
-      for (int section : sections) {
-        parts.push_back(MakeRun(whole.SectionPart(x, section), kRefineStep));
-        parts.back().evaluations = share(kRefineShare / kRefineRounds, sections.size());
-      }
-      search.RunAll(parts, spectra, spectra);
-      // The sections' best values together, which may be better still than each alone.
-      std::vector<double> together = x;
-      for (size_t k = 0; k < parts.size(); ++k) whole.SetSection(together, sections[k], parts[k].x);
-      Candidate both;
-      whole.Decode(together, both.p, both.envelopes);
-      evaluator.SetTarget(spectra);
-      search.Offer(evaluator.Measure({both}).front(), both);
-      whole = EncodeSound(result.p, result.envelopes, longestGap);
-      whole.timeLimit = fine.front().encoding.timeLimit;
+    const std::vector<double> x = whole.Encode();
+    std::vector<Run> parts;
+    for (int section : sections) {
+      parts.push_back(MakeRun(whole.SectionPart(x, section), kRefineStep));
+      parts.back().evaluations = std::max(1LL, evaluations / static_cast<long long>(sections.size()));
     }
+    search.RunAll(parts, spectra, spectra);
+    // The sections' best values together, which may be better still than each alone.
+    std::vector<double> together = x;
+    for (size_t k = 0; k < parts.size(); ++k) whole.SetSection(together, sections[k], parts[k].x);
+    Candidate both;
+    whole.Decode(together, both.p, both.envelopes);
+    evaluator.SetTarget(spectra);
+    search.Offer(evaluator.Measure({both}).front(), both);
+  };
+  const auto remaining = [&] { return budget - evaluator.Measured() - search.Spent(); };
+  const auto going = [&] { return !fine.empty() && !search.Cancelled(); };
+  for (int round = 0; round < kRefineRounds && going(); ++round) {
+    refineRound(static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget)));
   }
-  if (!fine.empty() && !search.Cancelled()) {
+  if (going()) {
     const Candidate probed = search.Probe({result.p, result.envelopes}, spectra, kProbeRounds);
     evaluator.SetTarget(spectra);
     search.Offer(evaluator.Measure({probed}).front(), probed);
   }
-  if (lowTone && !fine.empty() && !search.Cancelled()) {
+  if (lowTone && going()) {
     std::vector<Run> wave;
-    wave.push_back(FineRun({result.p, result.envelopes}, fine.front().encoding.timeLimit, longestGap, kRefineStep));
+    wave.push_back(FineRun({result.p, result.envelopes}, timeLimit, longestGap, kRefineStep));
     wave.back().wave = &target;
     wave.back().evaluations = share(kWaveShare, 1);
     search.RunAll(wave, spectra, spectra);
   }
-  if (!fine.empty() && !search.Cancelled()) {
-    SoundEncoding whole = EncodeSound(result.p, result.envelopes, longestGap);
-    whole.timeLimit = fine.front().encoding.timeLimit;
-    search.Polish(whole, spectra, std::max(1LL, budget - evaluator.Measured() - search.Spent()));
-  }
+  // The polish takes what is left, and ends early where no smallest step improves.
+  if (going()) search.Polish(encodeBest(), spectra, std::max(1LL, remaining()));
   result.candidates = evaluator.Measured() + search.Spent();
   result.cancelled = search.Cancelled();
   // Chosen by the search's distance, reported as D is defined.
