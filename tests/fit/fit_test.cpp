@@ -107,6 +107,25 @@ TEST(FitSound, StartsFromAGivenSound) {
   EXPECT_EQ(result.distance, 0.0);
 }
 
+TEST(FitSound, FromAFewStepsAwayComesIntoTheNarrowPitAroundTheSound) {
+  // D is a narrow pit around a sound's own values: a few levels or degrees off already count for
+  // much. The polish of the saved values, step by smallest step, leads down into it.
+  const Sound hidden = Hidden();
+  const std::vector<float> target = Render(hidden);
+  Sound near = hidden;
+  near.p.sliLev = {116, 143, 128, 128, 128};
+  near.p.txtTPhase = "20";
+  near.envelopes.Row(kEnvNoise)[1].level = 48;
+  const double start = SpectralDistance(target, Render(near));
+  FitOptions options;
+  options.seconds = 2;
+  options.from.emplace(near.p, near.envelopes);
+  const FitResult result = FitSound(target, options);
+  EXPECT_LT(result.distance, 0.02 * start) << start;
+  EXPECT_EQ(result.p.sliLev[1], hidden.p.sliLev[1]);
+  EXPECT_EQ(result.envelopes.Row(kEnvNoise), hidden.envelopes.Row(kEnvNoise));
+}
+
 TEST(SoundEncoding, DecodesItsOwnValuesToTheSameSound) {
   Sound s = Hidden();
   s.p.chkOn = {1, 1, 1, 1, 1, 1};
