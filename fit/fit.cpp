@@ -40,7 +40,11 @@ constexpr double kRefineShare = 0.21;
 constexpr double kWaveShare = 0.05;
 constexpr size_t kFollowed = 3;
 constexpr int kProbeRounds = 2;  // discrete changes tried one after another
+constexpr double kProbeRefineShare = 0.05;
 constexpr int kRefineRounds = 2;
+// Refinements and polishes after the first polish, while this share of the budget is left.
+constexpr int kLaterRounds = 3;
+constexpr double kLaterShare = 0.04;
 constexpr double kScreenStep = 0.15;
 constexpr double kPresetStep = 0.08;
 constexpr double kFineStep = 0.05;
@@ -50,6 +54,8 @@ constexpr double kCoarseFloor = 1e-2, kFineFloor = 1e-3;
 constexpr double kPolishFirstMultiple = 4, kPolishLargestMultiple = 64;
 // Tones below this are followed cycle by cycle; above it the spectra's bins are fine enough.
 constexpr double kLowToneHz = 400;
+// Two partials at least this far apart (as a log ratio): a peak's own flanks are not a second one.
+constexpr double kPartialsApart = 0.15;
 
 struct StartSound {
   std::string name;
@@ -71,6 +77,7 @@ struct Shape {
   double f1 = 200, f2 = 120;  // the strongest low partial at the start and as it fades
   double centroid = 2000;     // of everything above the tone
   std::array<double, 2> bands{630, 3150};
+  std::array<double, 2> partials{200, 125};  // the two strongest peaks of the whole sound
   std::vector<EnvelopePoint> whole, tone, noise;
   int droop = 20;
   // The sweep and start phase read cycle by cycle, when the sound holds a low tone.
@@ -157,6 +164,32 @@ Shape Analyse(const Spectra& s, const std::vector<float>& x) {
         shape.f2 = pitch[f];
       }
       if (shape.f2 > shape.f1) std::swap(shape.f1, shape.f2);
+    }
+  }
+  // Partials from the 2048-point frames' power summed over the sound, each refined between bins.
+  {
+    const int n = 2048;
+    const size_t bins = n / 2;
+    const std::vector<float>& logs = s.logMagnitude[4];
+    const size_t frames = logs.size() / bins;
+    std::vector<double> power(bins, 0.0);
+    for (size_t f = 0; f < frames; ++f) {
+      for (size_t b = 0; b < bins; ++b) power[b] += std::pow(10.0, 2.0 * logs[f * bins + b]);
+    }
+    std::vector<std::pair<double, double>> peaks;  // power, Hz
+    for (size_t b = 1; b + 1 < bins; ++b) {
+      if (power[b] <= power[b - 1] || power[b] < power[b + 1] || Frequency(b + 1, n) < 30) continue;
+      const double l = std::log(power[b - 1]), c = std::log(power[b]), r = std::log(power[b + 1]);
+      const double denominator = l - 2 * c + r;
+      const double offset = denominator < 0 ? std::clamp(0.5 * (l - r) / denominator, -0.5, 0.5) : 0.0;
+      peaks.emplace_back(power[b], (static_cast<double>(b + 1) + offset) * kFitSampleRate / n);
+    }
+    std::stable_sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    size_t found = 0;
+    for (const auto& peak : peaks) {
+      if (found == 1 && std::fabs(std::log(peak.second / shape.partials[0])) < kPartialsApart) continue;
+      shape.partials[found++] = peak.second;
+      if (found == 2) break;
     }
   }
   // Envelopes, centroid and band peaks from the 512-point frames.
@@ -259,6 +292,10 @@ std::vector<StartSound> AnalysisStarts(const Shape& shape) {
     s.p.txtNF = FrequencyBoxText(shape.bands[0]);
     s.p.txtNF2 = FrequencyBoxText(shape.bands[1]);
     s.p.sliNdF = s.p.sliNdF2 = 30;
+    // Where a structure without overtones gets them from a change of its structure, they begin as
+    // the sound's strongest partials.
+    s.p.txtOF1 = FrequencyBoxText(shape.partials[0]);
+    s.p.txtOF2 = FrequencyBoxText(shape.partials[1]);
     const bool alone = sections.size() == 1;
     // Gains are levels squared: levels in the square root of the amplitude shares.
     const int toneLevel = std::clamp(static_cast<int>(std::lround(160 * std::sqrt(shape.toneShare))), 1, 181);
@@ -606,7 +643,6 @@ class Search {
         multiple[i] = gain[i] > 0 ? std::min(kPolishLargestMultiple, multiple[i] * 2) : std::max(1.0, multiple[i] / 2);
       }
     }
-    spent_ += used;
   }
 
  private:
@@ -843,7 +879,10 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   if (going()) {
     const Candidate probed = search.Probe({result.p, result.envelopes}, spectra, kProbeRounds);
     evaluator.SetTarget(spectra);
+    const double before = result.distance;
     search.Offer(evaluator.Measure({probed}).front(), probed);
+    // A section just switched on still has the values it began with.
+    if (result.distance < before && going()) refineRound(static_cast<long long>(kProbeRefineShare * static_cast<double>(budget)));
   }
   if (lowTone && going()) {
     std::vector<Run> wave;
@@ -852,13 +891,32 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     wave.back().evaluations = share(kWaveShare, 1);
     search.RunAll(wave, spectra, spectra);
   }
-  // The polish takes what is left, and ends early where no smallest step improves.
+  // The polish takes what is left, and ends early where no smallest step improves; from there a
+  // refinement may lead on, and a polish after it, while enough is left.
+  std::vector<Candidate> checkpoints;
+  const auto checkpoint = [&] { checkpoints.push_back({result.p, result.envelopes}); };
   if (going()) search.Polish(encodeBest(), spectra, std::max(1LL, remaining()));
+  for (int round = 0; round < kLaterRounds && going() &&
+                      static_cast<double>(remaining()) >= kLaterShare * static_cast<double>(budget);
+       ++round) {
+    checkpoint();
+    const double before = result.distance;
+    refineRound(remaining() / 2);
+    search.Polish(encodeBest(), spectra, std::max(1LL, remaining()));
+    if (result.distance >= before) break;
+  }
+  checkpoint();
   result.candidates = evaluator.Measured() + search.Spent();
   result.cancelled = search.Cancelled();
-  // Chosen by the search's distance, reported as D is defined.
+  // Chosen by the search's distance, which prefers a shorter sound to a longer one as near, and
+  // reported as D is defined: of the best sounds before and after each later round, the nearest by D.
   evaluator.SetTarget(spectra);
-  result.distance = evaluator.Measure({{result.p, result.envelopes}}, false).front();
+  const std::vector<double> distances = evaluator.Measure(checkpoints, false);
+  const size_t nearest =
+      static_cast<size_t>(std::min_element(distances.begin(), distances.end()) - distances.begin());
+  result.p = checkpoints[nearest].p;
+  result.envelopes = checkpoints[nearest].envelopes;
+  result.distance = distances[nearest];
   return result;
 }
 
