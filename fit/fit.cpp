@@ -27,7 +27,7 @@ namespace {
 
 // Candidates per second of budget for a one-second target, measured on two cores of the
 // development machine; the cost of a candidate grows with the target's length.
-constexpr double kCandidatesPerSecondAtOneSecond = 374.0;
+constexpr double kCandidatesPerSecondAtOneSecond = 340.0;
 constexpr double kShortestCostSeconds = 0.25;
 
 // Shares of the budget: every structure coarsely, then the best few with every envelope point free,
