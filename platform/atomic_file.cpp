@@ -69,11 +69,17 @@ void RemoveArmedFilesAndDie(int signal) {
   dying.store(true);
   while (threadsCreating.load() != 0) {
   }
-  for (CleanupSlot& slot : cleanupSlots) {
-    if (slot.state.load() == kSlotArmed && !slot.folder) ::unlink(slot.path);
-  }
-  for (CleanupSlot& slot : cleanupSlots) {
-    if (slot.state.load() == kSlotArmed && slot.folder) ::rmdir(slot.path);
+  // Another thread may still rename a finished file into a folder after its name was removed (no
+  // new file is begun once dying is set): the folders are emptied again while one is not yet empty.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    for (CleanupSlot& slot : cleanupSlots) {
+      if (slot.state.load() == kSlotArmed && !slot.folder) ::unlink(slot.path);
+    }
+    bool full = false;
+    for (CleanupSlot& slot : cleanupSlots) {
+      if (slot.state.load() == kSlotArmed && slot.folder && ::rmdir(slot.path) != 0 && errno == ENOTEMPTY) full = true;
+    }
+    if (!full) break;
   }
   // The handler was installed with SA_RESETHAND: the signal now does what it would have.
   ::raise(signal);
