@@ -445,7 +445,8 @@ std::vector<Candidate> DiscreteNeighbours(const Candidate& c) {
     out.push_back(std::move(n));
   };
   const auto& on = c.p.chkOn;
-  const int sounding = on[kSectionTone] + on[kSectionNoise] + on[kSectionOvertones] + on[kSectionBand1] + on[kSectionBand2];
+  const int sounding =
+      on[kSectionTone] + on[kSectionNoise] + on[kSectionOvertones] + on[kSectionBand1] + on[kSectionBand2];
   for (int section = kSectionTone; section <= kSectionBand2; ++section) {
     if (on[static_cast<size_t>(section)] == 1 && sounding == 1) continue;
     with([&](SoundParameters& p) { p.chkOn[static_cast<size_t>(section)] ^= 1; });
@@ -882,7 +883,9 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     const double before = result.distance;
     search.Offer(evaluator.Measure({probed}).front(), probed);
     // A section just switched on still has the values it began with.
-    if (result.distance < before && going()) refineRound(static_cast<long long>(kProbeRefineShare * static_cast<double>(budget)));
+    if (result.distance < before && going()) {
+      refineRound(static_cast<long long>(kProbeRefineShare * static_cast<double>(budget)));
+    }
   }
   if (lowTone && going()) {
     std::vector<Run> wave;

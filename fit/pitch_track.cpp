@@ -75,7 +75,8 @@ std::vector<PitchPoint> TrackCycles(const std::vector<float>& x, double cutoffHz
     for (auto i = static_cast<size_t>(std::ceil(crossings[c - 1])); i <= static_cast<size_t>(crossings[c]); ++i) {
       peak = std::max(peak, std::fabs(y[i]));
     }
-    halves.push_back({0.5 * (crossings[c] + crossings[c - 1]), 0.5 * 44100.0 / (crossings[c] - crossings[c - 1]), peak});
+    const double centre = 0.5 * (crossings[c] + crossings[c - 1]);
+    halves.push_back({centre, 0.5 * 44100.0 / (crossings[c] - crossings[c - 1]), peak});
     loudest = std::max(loudest, peak);
   }
   // Kept from the first loud half cycle while they stay loud and each is near the one before.
@@ -104,7 +105,9 @@ double StartPhase(const std::vector<float>& x, const std::vector<PitchPoint>& cy
     const double start = cycles[c].time - 0.25 * 44100.0 / cycles[c].hz;
     const auto centre = static_cast<size_t>(std::clamp(cycles[c].time, 0.0, static_cast<double>(x.size() - 1)));
     const double half = x[centre] < 0 ? M_PI : 0;
-    for (; static_cast<double>(k) <= start; ++k) phase += kTwoPi * SweepFrequency(sweep, T, static_cast<double>(k)) / 44100.0;
+    for (; static_cast<double>(k) <= start; ++k) {
+      phase += kTwoPi * SweepFrequency(sweep, T, static_cast<double>(k)) / 44100.0;
+    }
     // Back from sample k to the crossing between samples.
     // phase is that of sample k - 1, the last before the crossing.
     const double at =

@@ -77,7 +77,7 @@ void RemoveArmedFilesAndDie(int signal) {
     }
     bool full = false;
     for (CleanupSlot& slot : cleanupSlots) {
-      if (slot.state.load() == kSlotArmed && slot.folder && ::rmdir(slot.path) != 0 && errno == ENOTEMPTY) full = true;
+      if (slot.state.load() == kSlotArmed && slot.folder && ::rmdir(slot.path) != 0) full = full || errno == ENOTEMPTY;
     }
     if (!full) break;
   }
