@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/scratch_dir.h"
 #include "kits/generation.h"
 #include "kits/render_queue.h"
 #include "model/envelope.h"
@@ -26,14 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace boomforge;
 
-fs::path ScratchDir(const std::string& name) {
-  const fs::path dir =
-      fs::temp_directory_path() /
-      ("boomforge-kit-bench-" + std::to_string(::getpid()) + "-" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+using bench::ScratchDir;
 
 // n sounds of the shortest length, the tone alone.
 fs::path ShortSoundKit(const std::string& name, int n, bool withWavs) {
@@ -103,6 +96,12 @@ void RenderKit256(benchmark::State& bench, const fs::path& kit, int jobs) {
   fs::remove_all(kit);
 }
 
+// 1, 2, 4, 8 and every core; wall time, with the CPU time of all threads beside it.
+void OnThreadCounts(benchmark::internal::Benchmark* b) {
+  for (const int jobs : {1, 2, 4, 8, DefaultJobs()}) b->Arg(jobs);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
+
 // 256 varied sounds written again (force) on the given number of threads.
 void BM_Kit256VariedSounds(benchmark::State& bench) {
   const int jobs = static_cast<int>(bench.range(0));
@@ -110,15 +109,7 @@ void BM_Kit256VariedSounds(benchmark::State& bench) {
   for (int i = 0; i < 256; ++i) WriteVariedSound(kit / ("Sound" + std::to_string(i) + ".bf"), i);
   RenderKit256(bench, kit, jobs);
 }
-BENCHMARK(BM_Kit256VariedSounds)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(DefaultJobs())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Kit256VariedSounds)->Apply(OnThreadCounts);
 
 // The factory sounds, over and over, to 256: drums of the lengths users make.
 void BM_Kit256FactorySounds(benchmark::State& bench) {
@@ -137,15 +128,7 @@ void BM_Kit256FactorySounds(benchmark::State& bench) {
   }
   RenderKit256(bench, kit, jobs);
 }
-BENCHMARK(BM_Kit256FactorySounds)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(DefaultJobs())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Kit256FactorySounds)->Apply(OnThreadCounts);
 
 // The part of a threaded run that stays in turn: preparing each sound of the
 // 256 and moving the generator past its draws (loads excluded).

@@ -3,11 +3,11 @@
 // factory kits' 45 sounds, rendered once beforehand, into one kit.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "bench/scratch_dir.h"
 #include "kits/generation.h"
 #include "kits/kit_export.h"
 #include "model/envelope.h"
@@ -20,10 +20,8 @@ using namespace boomforge;
 
 // A scratch folder removed when the benchmark ends.
 struct ScratchKit {
-  fs::path dir =
-      fs::temp_directory_path() / ("boomforge-bench-export-" + std::to_string(::getpid()));
+  fs::path dir = bench::ScratchDir("export");
   ScratchKit() {
-    fs::remove_all(dir);
     fs::create_directories(dir / "ALL");
     for (const char* name : {"analog", "punch", "percfx"}) {
       for (const auto& item :

@@ -4,11 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "bench/scratch_dir.h"
 #include "kits/generation.h"
 #include "model/envelope.h"
 #include "model/sound_file.h"
@@ -21,13 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace boomforge;
 
-fs::path ScratchDir(const std::string& name) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("boomforge-bench-" + std::to_string(::getpid()) + "-" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+using bench::ScratchDir;
 
 // Every section on, master filter moving, distortion at 12 bit and 11 kHz, two seconds.
 void SetUpEverySection(SoundParameters& p, EnvelopeTable& e) {

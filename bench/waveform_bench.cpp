@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include <QApplication>
 
+#include "bench/scratch_dir.h"
 #include "analysis/sound_analysis.h"
 #include "analysis/wav_file.h"
 #include "model/envelope.h"
@@ -28,9 +28,7 @@ using namespace boomforge;
 // Two different 2-second sounds with every section on, so that each update is a new sound.
 struct TwoRenders {
   TwoRenders() {
-    dir = fs::temp_directory_path() / ("boomforge-bench-" + std::to_string(::getpid()) + "-view");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = bench::ScratchDir("view");
     EngineState engine;
     for (int i = 0; i < 2; ++i) {
       SoundParameters p;
