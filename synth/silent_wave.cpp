@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 
 namespace boomforge {
@@ -22,7 +23,7 @@ bool WaveAddsNothing(const double* gains, const double* phases, const float* blo
   for (size_t j = 0; j < size; ++j) {
     const uint32_t bits = std::bit_cast<uint32_t>(block[j]);
     changed |= static_cast<uint32_t>(bits == 0x80000000u) | static_cast<uint32_t>(block[j] != block[j]) |
-               static_cast<uint32_t>(!(std::fabs(phases[j]) <= 1.7976931348623157e308));
+               static_cast<uint32_t>(!(std::fabs(phases[j]) <= std::numeric_limits<double>::max()));
   }
   return changed == 0;
 }
