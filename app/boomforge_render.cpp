@@ -224,17 +224,12 @@ int RenderFiles(const Options& options) {
   std::optional<RenderQueue> queue;
   if (options.jobs > 1) queue.emplace(options.jobs);
   std::vector<std::string> queuedWavs;
-  // Reported in the order of the files, whichever render finishes first.
-  std::map<size_t, RenderResult> finishedEarly;
-  size_t nextToReport = 0;
+  InTagOrder inFileOrder;
   const auto collect = [&] {
     if (std::optional<RenderQueue::Finished> done = queue->Collect(std::chrono::seconds(1))) {
-      finishedEarly.emplace(done->tag, std::move(done->result));
-      for (auto next = finishedEarly.begin();
-           next != finishedEarly.end() && next->first == nextToReport;
-           next = finishedEarly.erase(next)) {
-        if (!reported(queuedWavs[nextToReport++], next->second)) failed = true;
-      }
+      inFileOrder.Add(std::move(*done), [&](size_t tag, const RenderResult& result) {
+        if (!reported(queuedWavs[tag], result)) failed = true;
+      });
     }
   };
 

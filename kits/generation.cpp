@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -146,21 +145,16 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
     }
     if (hooks.entryDone) hooks.entryDone(++done, n);
   };
-  // Renders are reported in list order, whichever finishes first.
-  std::map<size_t, RenderResult> finishedEarly;
-  size_t nextToReport = 0;
+  InTagOrder inListOrder;
   const auto collect = [&](std::chrono::milliseconds timeout) {
     std::vector<RenderQueue::Finished> finished = queue->CollectSome(batch, timeout);
     // The threads leave the kit folder's fsync to this one: a WAV is
     // reported written only once its name is on disk too.
     if (!finished.empty()) SyncDirectory(kitDir.string());
     for (RenderQueue::Finished& one : finished) {
-      finishedEarly.emplace(one.tag, std::move(one.result));
-    }
-    for (auto next = finishedEarly.begin();
-         next != finishedEarly.end() && next->first == nextToReport;
-         next = finishedEarly.erase(next)) {
-      finish(pending[nextToReport++], next->second);
+      inListOrder.Add(std::move(one), [&](size_t tag, const RenderResult& result) {
+        finish(pending[tag], result);
+      });
     }
     pump();
   };

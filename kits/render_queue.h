@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model/sound_file.h"
@@ -85,6 +87,24 @@ class RenderQueue {
   size_t readAhead_ = 0;
   bool deferDirectorySync_ = false;
   std::vector<std::thread> workers_;
+};
+
+// Hands finished renders on in the order of their tags (0, 1, 2, ...), whichever
+// finishes first, so that what a run reports does not depend on timing.
+class InTagOrder {
+ public:
+  template <typename Report>
+  void Add(RenderQueue::Finished finished, Report&& report) {
+    early_.emplace(finished.tag, std::move(finished.result));
+    for (auto next = early_.begin(); next != early_.end() && next->first == next_;
+         next = early_.erase(next)) {
+      report(next_++, next->second);
+    }
+  }
+
+ private:
+  std::map<size_t, RenderResult> early_;
+  size_t next_ = 0;
 };
 
 }  // namespace boomforge
