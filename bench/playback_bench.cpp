@@ -14,30 +14,19 @@
 #include <thread>
 
 #include "platform/audio_output.h"
+#include "synth/wav_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void PutU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
 // A WAV of dataBytes of silence held as a hole in the file.
 fs::path SparseWav(std::uint32_t dataBytes) {
   const fs::path path = fs::temp_directory_path() / ("boomforge-bench-" + std::to_string(::getpid()) + ".wav");
-  std::string header = "RIFF";
-  PutU32(header, 36 + dataBytes);
-  header += "WAVEfmt ";
-  PutU32(header, 16);
-  header += std::string("\x01\x00\x01\x00", 4);
-  PutU32(header, 44100);
-  PutU32(header, 88200);
-  header += std::string("\x02\x00\x10\x00", 4);
-  header += "data";
-  PutU32(header, dataBytes);
-  std::ofstream(path, std::ios::binary) << header;
-  fs::resize_file(path, 44 + static_cast<std::uintmax_t>(dataBytes));
+  const auto header = boomforge::WaveHeader(dataBytes / 2);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  fs::resize_file(path, header.size() + static_cast<std::uintmax_t>(dataBytes));
   return path;
 }
 
