@@ -159,6 +159,7 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
     pump();
   };
 
+  RenderScratch scratch;  // for the renders on this thread
   int k = 0;
   size_t nextJob = 0;
   for (const KitEntry& listed : entries) {
@@ -202,7 +203,8 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
         rendering = true;
         if (hooks.renderStarted) hooks.renderStarted(k, n, render.wavPath);
         if (!queue) {
-          finish(render, RenderSound(p, envelopes, state, render.wavPath.string(), hooks.render));
+          finish(render, RenderSound(p, envelopes, state, render.wavPath.string(), hooks.render,
+                                     scratch));
         } else {
           pending.push_back(render);
           queue->Submit(pending.size() - 1, PrepareRender(p, envelopes, state),

@@ -40,7 +40,7 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
   if (workers_.empty()) {
     std::optional<DeferDirectorySync> deferred;
     if (deferDirectorySync_) deferred.emplace();
-    Finished done{tag, RunRender(job, path)};
+    Finished done{tag, RunRender(job, path, {}, ownScratch_)};
     const std::lock_guard<std::mutex> lock(mutex_);
     finished_.push_back(std::move(done));
     return;
@@ -121,6 +121,7 @@ SoundFileData RenderQueue::TakeRead(size_t i) {
 void RenderQueue::Work() {
   std::optional<DeferDirectorySync> deferred;
   if (deferDirectorySync_) deferred.emplace();
+  RenderScratch scratch;
   for (;;) {
     Task task;
     {
@@ -139,7 +140,7 @@ void RenderQueue::Work() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    Finished done{task.tag, RunRender(task.job, task.path)};
+    Finished done{task.tag, RunRender(task.job, task.path, {}, scratch)};
     bool wake = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);

@@ -86,6 +86,7 @@ class RenderQueue {
   size_t readsTaken_ = 0;
   size_t readAhead_ = 0;
   bool deferDirectorySync_ = false;
+  RenderScratch ownScratch_;  // for Submit's renders when there are no threads
   std::vector<std::thread> workers_;
 };
 

@@ -155,14 +155,31 @@ uint64_t RenderDraws(const Prepared& prep, const RenderFailures& failures,
          NoiseBandDraws(prep.band2, state.envelopes[kEnvBand2].EndTime, prep.N);
 }
 
+}  // namespace
+
+struct RenderScratch::Impl {
+  // Not cleared: every stage writes the lanes it reads before it reads them.
+  BlockScratch lanes;
+  std::vector<float> block = std::vector<float>(kBlockLength);
+  std::vector<int16_t> output = std::vector<int16_t>(kBlockLength);
+  std::vector<double> sweepIncrement = std::vector<double>(kBlockLength);
+  std::vector<uint8_t> wav;  // the WAV writer's buffer
+};
+
+RenderScratch::RenderScratch() : impl_(new Impl) {}
+RenderScratch::~RenderScratch() = default;
+
+namespace {
+
 RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, EngineState& state,
-                            const std::string& path, const RenderHooks& hooks) {
+                            const std::string& path, const RenderHooks& hooks,
+                            RenderScratch::Impl& buffers) {
   RenderResult result;
 
   // A render that cannot be prepared leaves the file as it was.
   std::optional<WavWriter> writer;
   if (!failures.Refused()) {
-    writer.emplace(path);
+    writer.emplace(path, buffers.wav);
     if (!writer->IsOpen()) failures.Refuse(writer->error());
   }
   if (failures.Refused() || !writer->WriteHeader(static_cast<uint32_t>(prep.N))) {
@@ -185,11 +202,14 @@ RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, Engi
   auto& env = state.envelopes;
   const auto& src = prep.sources;
 
-  // Not cleared: every stage writes the lanes it reads before it reads them.
-  const auto scratch = std::make_unique_for_overwrite<BlockScratch>();
-  std::vector<float> block(kBlockLength);
-  std::vector<int16_t> output(kBlockLength);
-  std::vector<double> sweepIncrement(kBlockLength);
+  BlockScratch* const scratch = &buffers.lanes;
+  // Each render starts from zeros here, as from fresh vectors.
+  std::vector<float>& block = buffers.block;
+  std::vector<int16_t>& output = buffers.output;
+  std::vector<double>& sweepIncrement = buffers.sweepIncrement;
+  std::fill(block.begin(), block.end(), 0.0f);
+  std::fill(output.begin(), output.end(), int16_t{0});
+  std::fill(sweepIncrement.begin(), sweepIncrement.end(), 0.0);
   bool writeFailed = false;
   const MersenneTwister startingRandom = state.random;
 
@@ -255,12 +275,12 @@ RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, Engi
 }
 
 RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
-                    const std::string& path, const RenderHooks& hooks) {
+                    const std::string& path, const RenderHooks& hooks, RenderScratch::Impl& buffers) {
   RenderFailures failures;
   // On the heap: the envelope sources point into the prepared copy of the table.
   const auto prep = std::make_unique<Prepared>();
   Prepare(p, envelopes, state, *prep, failures);
-  return RenderPrepared(*prep, failures, state, path, hooks);
+  return RenderPrepared(*prep, failures, state, path, hooks, buffers);
 }
 
 template <typename Call>
@@ -309,6 +329,14 @@ RenderJob PrepareRender(SoundParameters& p, const EnvelopeTable& envelopes, Engi
 }
 
 RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks) {
+  return Guarded([&] {
+    RenderScratch scratch;
+    return RunRender(job, path, hooks, scratch);
+  });
+}
+
+RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks,
+                       RenderScratch& scratch) {
   if (!job.impl_ || job.impl_->run) {
     RenderResult result;
     result.message = kCantOpenWorkingFile;
@@ -317,7 +345,8 @@ RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHook
   }
   job.impl_->run = true;
   RenderJob::Impl& impl = *job.impl_;
-  return Guarded([&] { return RenderPrepared(impl.prep, impl.failures, impl.start, path, hooks); });
+  return Guarded(
+      [&] { return RenderPrepared(impl.prep, impl.failures, impl.start, path, hooks, *scratch.impl_); });
 }
 
 int LoudestSectionGain(const SoundParameters& p) {
@@ -331,7 +360,15 @@ int LoudestSectionGain(const SoundParameters& p) {
 
 RenderResult RenderSound(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
                          const std::string& path, const RenderHooks& hooks) {
-  return Guarded([&] { return Render(p, envelopes, state, path, hooks); });
+  return Guarded([&] {
+    RenderScratch scratch;
+    return RenderSound(p, envelopes, state, path, hooks, scratch);
+  });
+}
+
+RenderResult RenderSound(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
+                         const std::string& path, const RenderHooks& hooks, RenderScratch& scratch) {
+  return Guarded([&] { return Render(p, envelopes, state, path, hooks, *scratch.impl_); });
 }
 
 }  // namespace boomforge

@@ -37,6 +37,33 @@ int LoudestSectionGain(const SoundParameters& p);
 RenderResult RenderSound(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
                          const std::string& path, const RenderHooks& hooks = {});
 
+class RenderJob;
+
+// The working memory of a render (block lanes, the samples, the WAV's write
+// buffer), kept by a thread that renders one sound after another: given one,
+// a render allocates nothing large. Freed and taken again per sound, it would
+// cost page faults, and with many threads a TLB flush on every core each
+// time. One render at a time.
+class RenderScratch {
+ public:
+  RenderScratch();
+  ~RenderScratch();
+  RenderScratch(const RenderScratch&) = delete;
+  RenderScratch& operator=(const RenderScratch&) = delete;
+
+  struct Impl;  // the render's own
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  friend RenderResult RenderSound(SoundParameters&, const EnvelopeTable&, EngineState&,
+                                  const std::string&, const RenderHooks&, RenderScratch&);
+  friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&, RenderScratch&);
+};
+
+// RenderSound in the given scratch: the same bits.
+RenderResult RenderSound(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
+                         const std::string& path, const RenderHooks& hooks, RenderScratch& scratch);
+
 // A render split in two, so that renders can run side by side and still give
 // the bits of renders one after another. PrepareRender runs in the order of
 // the renders: it rewrites p as RenderSound does, leaves in state what this
@@ -57,12 +84,14 @@ class RenderJob {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   friend RenderJob PrepareRender(SoundParameters&, const EnvelopeTable&, EngineState&);
-  friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&);
+  friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&, RenderScratch&);
 };
 
 RenderJob PrepareRender(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state);
 
 // Never throws. A job that was run already, or never prepared, fails.
 RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks = {});
+RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks,
+                       RenderScratch& scratch);
 
 }  // namespace boomforge

@@ -42,7 +42,13 @@ std::array<uint8_t, kWaveHeaderSize> WaveHeader(uint32_t sampleCount) {
   return h;
 }
 
-WavWriter::WavWriter(const std::string& path) : file_(path) { pending_.reserve(kWavWriteSize); }
+WavWriter::WavWriter(const std::string& path) : WavWriter(path, own_) {}
+
+WavWriter::WavWriter(const std::string& path, std::vector<uint8_t>& buffer)
+    : file_(path), pending_(buffer) {
+  pending_.clear();
+  pending_.reserve(kWavWriteSize);
+}
 
 bool WavWriter::Put(const uint8_t* bytes, size_t size) {
   if (pending_.size() + size > kWavWriteSize && !Flush()) return false;

@@ -26,6 +26,8 @@ class WavWriter {
  public:
   // Empty error() when the file is open.
   explicit WavWriter(const std::string& path);
+  // Gathers the bytes in buffer (its contents dropped), which outlives the writer.
+  WavWriter(const std::string& path, std::vector<uint8_t>& buffer);
   bool IsOpen() const { return file_.IsOpen(); }
   const std::string& error() const { return file_.error(); }
 
@@ -41,7 +43,8 @@ class WavWriter {
   bool Flush();
 
   AtomicFile file_;
-  std::vector<uint8_t> pending_;  // bytes not written yet
+  std::vector<uint8_t> own_;
+  std::vector<uint8_t>& pending_;  // bytes not written yet
 };
 
 }  // namespace boomforge

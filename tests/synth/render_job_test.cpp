@@ -82,6 +82,7 @@ class RenderJobTest : public ::testing::Test {
   std::vector<std::string> sounds_;
 };
 
+// Backwards, and all through one scratch: what a render leaves in it never reaches the next.
 TEST_F(RenderJobTest, PreparedRendersRunBackwardsGiveTheBytesOfRendersInTurn) {
   SoundParameters inTurnSound;
   EnvelopeTable inTurnEnvelopes;
@@ -103,8 +104,9 @@ TEST_F(RenderJobTest, PreparedRendersRunBackwardsGiveTheBytesOfRendersInTurn) {
     Load(i, p, e);
     jobs.push_back(PrepareRender(p, e, state));
   }
+  RenderScratch scratch;
   for (size_t i = jobs.size(); i-- > 0;) {
-    EXPECT_EQ(RunRender(jobs[i], Wav("jobs", i)).ok, ok[i]) << i;
+    EXPECT_EQ(RunRender(jobs[i], Wav("jobs", i), {}, scratch).ok, ok[i]) << i;
     EXPECT_FALSE(RunRender(jobs[i], Wav("again", i)).ok) << "a job runs once";
   }
   for (size_t i = 0; i < sounds_.size(); ++i) {
@@ -132,12 +134,20 @@ TEST_F(RenderJobTest, ARenderCutShortByAFullDiskMovesTheGeneratorOnAsAWholeRende
   EXPECT_GT(draws, 10000u);
 
   EngineState cut;
+  RenderScratch scratch;
   {
     const testing::FileSizeLimit limit(20000);
-    EXPECT_FALSE(RenderSound(p, e, cut, Wav("cut", 0)).ok);
+    EXPECT_FALSE(RenderSound(p, e, cut, Wav("cut", 0), {}, scratch).ok);
   }
   EXPECT_FALSE(fs::exists(Wav("cut", 0)));
   for (int i = 0; i < 2000; ++i) ASSERT_EQ(cut.random(), whole.random()) << i;
+
+  // The bytes the cut render left unwritten in its scratch go nowhere.
+  EngineState fresh;
+  EngineState again;
+  ASSERT_TRUE(RenderSound(p, e, fresh, Wav("fresh", 0)).ok);
+  ASSERT_TRUE(RenderSound(p, e, again, Wav("again", 0), {}, scratch).ok);
+  EXPECT_EQ(ReadAll(Wav("again", 0)), ReadAll(Wav("fresh", 0)));
 }
 
 }  // namespace
