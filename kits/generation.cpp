@@ -118,9 +118,11 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   std::optional<RenderQueue> queue;
   // Enough queued that the threads never wait while this one is away (a busy
   // machine takes it off its core for milliseconds): it wakes once per jobs
-  // renders finished and submits as many again.
+  // renders finished and submits as many again. The queue takes the longest
+  // first; ten per thread let a long sound near the end of the kit start
+  // before the short ones listed ahead of it.
   const size_t batch = static_cast<size_t>(std::max(1, jobs));
-  const size_t mostInFlight = 5 * batch;
+  const size_t mostInFlight = 10 * batch;
   if (jobs > 1) {
     queue.emplace(jobs, std::move(soundsToRead), mostInFlight, true);
   }

@@ -47,7 +47,9 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
   }
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    tasks_.push_back({tag, std::move(job), std::move(path)});
+    const int64_t samples = job.samples();
+    tasks_.push_back({tag, samples, std::move(job), std::move(path)});
+    std::push_heap(tasks_.begin(), tasks_.end(), GoesAfter);
   }
   taskReady_.notify_one();
 }
@@ -137,8 +139,9 @@ void RenderQueue::Work() {
       }
       // Every task submitted is rendered, even when stopping.
       if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      std::pop_heap(tasks_.begin(), tasks_.end(), GoesAfter);
+      task = std::move(tasks_.back());
+      tasks_.pop_back();
     }
     Finished done{task.tag, RunRender(task.job, task.path, {}, scratch)};
     bool wake = false;

@@ -23,7 +23,9 @@ namespace boomforge {
 int DefaultJobs();
 
 // Runs prepared renders on worker threads, without hooks; their results come
-// back, in the order they finish, to the thread that submitted them. The same
+// back, in the order they finish, to the thread that submitted them. Of the
+// renders waiting, the longest goes first, so that the last to finish are
+// short ones, not one long render with every other thread idle. The same
 // threads can read the sound files ahead of the submitting thread, which then
 // only has to load each over the one before, in turn.
 class RenderQueue {
@@ -60,9 +62,14 @@ class RenderQueue {
  private:
   struct Task {
     size_t tag = 0;
+    int64_t samples = 0;
     RenderJob job;
     std::string path;
   };
+  // The order of the heap of waiting renders: the longest on top, then the first submitted.
+  static bool GoesAfter(const Task& a, const Task& b) {
+    return a.samples != b.samples ? a.samples < b.samples : a.tag > b.tag;
+  }
   void Work();
   bool CanRead() const;  // with mutex_ held
   void Read(size_t i);   // with mutex_ not held
@@ -71,7 +78,7 @@ class RenderQueue {
   std::condition_variable taskReady_;
   std::condition_variable finishedReady_;
   std::condition_variable readReady_;
-  std::deque<Task> tasks_;
+  std::vector<Task> tasks_;  // a heap by GoesAfter
   std::deque<Finished> finished_;
   bool stopping_ = false;
   size_t wanted_ = 0;  // finished renders the submitting thread waits for (0: not waiting)

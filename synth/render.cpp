@@ -318,6 +318,10 @@ uint64_t RenderJob::draws() const {
   return impl_ ? RenderDraws(impl_->prep, impl_->failures, impl_->start) : 0;
 }
 
+int64_t RenderJob::samples() const {
+  return impl_ && !impl_->failures.Refused() ? impl_->prep.N : 0;
+}
+
 RenderJob PrepareRender(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state) {
   RenderJob job;
   job.impl_ = std::make_unique<RenderJob::Impl>();

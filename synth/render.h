@@ -79,6 +79,8 @@ class RenderJob {
 
   // Random numbers the render draws (0 for a render that cannot be prepared).
   uint64_t draws() const;
+  // The length of the render in samples (0 for a render that cannot be prepared).
+  int64_t samples() const;
 
  private:
   struct Impl;

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// The order in which a render queue takes the renders waiting for a thread.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kits/render_queue.h"
+#include "model/envelope.h"
+#include "model/sound_file.h"
+#include "model/sound_parameters.h"
+
+namespace boomforge {
+namespace {
+namespace fs = std::filesystem;
+
+// A tone of about this many samples.
+RenderJob ToneOf(int samples, EngineState& state) {
+  SoundParameters p;
+  EnvelopeTable e;
+  SetStartupEnvelopes(e);
+  const std::string text = "[General]\nVersion=Boomforge v1.0\n[Tone]\nOn=1\nEnvelope=0,100 " +
+                           std::to_string(samples) + ",0\n";
+  EXPECT_TRUE(LoadSoundText(text, p, e));
+  return PrepareRender(p, e, state);
+}
+
+TEST(RenderQueueTest, OfTheRendersWaitingTheLongestGoesFirst) {
+  std::string pattern = (fs::temp_directory_path() / "boomforge-queue-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+
+  // The first keeps the one thread busy for far longer than the others take
+  // to be submitted, so that they all wait; equal lengths go in turn.
+  const std::vector<int> lengths = {4000000, 4000, 90000, 30000, 90000, 1200};
+  const std::vector<size_t> expected = {0, 2, 4, 3, 1, 5};
+  EngineState state;
+  std::vector<RenderJob> jobs;
+  for (const int samples : lengths) jobs.push_back(ToneOf(samples, state));
+  for (size_t i = 1; i < jobs.size(); ++i) EXPECT_LT(jobs[i].samples(), jobs[0].samples() / 40);
+
+  std::vector<size_t> finished;
+  {
+    RenderQueue queue(1);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      queue.Submit(i, std::move(jobs[i]), (dir / ("sound" + std::to_string(i) + ".wav")).string());
+    }
+    while (queue.InFlight() > 0) {
+      if (auto done = queue.Collect(std::chrono::seconds(10))) {
+        EXPECT_TRUE(done->result.ok) << done->tag << " " << done->result.reason;
+        finished.push_back(done->tag);
+      }
+    }
+  }
+  EXPECT_EQ(finished, expected);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
+}  // namespace boomforge
