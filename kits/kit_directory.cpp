@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "kits/kit_directory.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 namespace boomforge {
 namespace fs = std::filesystem;
@@ -49,22 +53,31 @@ struct DirectoryItem {
   bool regularFile = false;
 };
 
-// One listing of dir, sorted by byte order; empty when dir cannot be read.
+// One listing of dir, in the directory's order, without "." and ".."; empty
+// when dir cannot be read. Every caller sorts what it keeps.
 std::vector<DirectoryItem> ListDirectory(const fs::path& dir) {
   std::vector<DirectoryItem> items;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return items;
+  while (const dirent* found = ::readdir(listing)) {
+    const std::string_view name = found->d_name;
+    if (name == "." || name == "..") continue;
     DirectoryItem item;
-    item.name = it->path().filename().string();
+    item.name = name;
     // The type the listing gives; only a link (or an unknown type) costs a stat.
-    std::error_code statusError;
-    item.directory = it->is_directory(statusError);
-    item.regularFile = !statusError && it->is_regular_file(statusError);
+    if (found->d_type == DT_LNK || found->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(::dirfd(listing), found->d_name, &st, 0) == 0) {
+        item.directory = S_ISDIR(st.st_mode);
+        item.regularFile = S_ISREG(st.st_mode);
+      }
+    } else {
+      item.directory = found->d_type == DT_DIR;
+      item.regularFile = found->d_type == DT_REG;
+    }
     items.push_back(std::move(item));
   }
-  std::sort(items.begin(), items.end(),
-            [](const DirectoryItem& a, const DirectoryItem& b) { return a.name < b.name; });
+  ::closedir(listing);
   return items;
 }
 
@@ -194,7 +207,7 @@ KitListing ListKit(const fs::path& kitDir) {
   for (const NamedFile& wav : wavs) listing.wavs.Add(wav.fileName);
   std::vector<KitEntry>& entries = listing.entries;
 
-  std::set<std::string> soundNames;  // lower case
+  std::unordered_set<std::string> soundNames;  // lower case
   for (const NamedFile& sound : FilesWithExtension(items, kSoundExtension)) {
     KitEntry entry;
     entry.name = CapitaliseName(sound.stem);
@@ -215,11 +228,22 @@ KitListing ListKit(const fs::path& kitDir) {
     entries.push_back(std::move(entry));
   }
 
-  std::sort(entries.begin(), entries.end(), [](const KitEntry& a, const KitEntry& b) {
-    if (a.display != b.display) return NameLess(a.display, b.display);
-    if (a.soundFile != b.soundFile) return a.soundFile < b.soundFile;
-    return a.wavFile < b.wavFile;
+  // Sorted as NameLess sorts the displays, with each lower-case display made once.
+  std::vector<std::pair<std::string, size_t>> order;
+  order.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) order.emplace_back(Lower(entries[i].display), i);
+  std::sort(order.begin(), order.end(), [&entries](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const KitEntry& x = entries[a.second];
+    const KitEntry& y = entries[b.second];
+    if (x.display != y.display) return x.display < y.display;
+    if (x.soundFile != y.soundFile) return x.soundFile < y.soundFile;
+    return x.wavFile < y.wavFile;
   });
+  std::vector<KitEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& [key, i] : order) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
   return listing;
 }
 

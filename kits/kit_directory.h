@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +52,7 @@ class KitWavIndex {
   std::string Find(const std::string& name) const;
 
  private:
-  std::map<std::string, std::vector<std::string>> byLowerStem_;  // each sorted by byte order
+  std::unordered_map<std::string, std::vector<std::string>> byLowerStem_;  // each sorted by byte order
 };
 
 // The entries and the WAVs of a kit from one listing of its directory.

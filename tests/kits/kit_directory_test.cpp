@@ -84,6 +84,22 @@ TEST_F(KitDirectoryTest, EntriesKeepTheNamesOnDisk) {
   EXPECT_FALSE(FindKitEntry(kit, "Snare").has_value());
 }
 
+TEST_F(KitDirectoryTest, ALinkCountsAsWhatItLeadsTo) {
+  const fs::path kit = MakeKit("linked");
+  const fs::path elsewhere = MakeKit("elsewhere");
+  Touch(elsewhere / "real.bf");
+  Touch(elsewhere / "real.wav");
+  fs::create_symlink(elsewhere / "real.bf", kit / "kick.bf");
+  fs::create_symlink(elsewhere / "real.wav", kit / "kick.wav");
+  fs::create_symlink(elsewhere / "gone.wav", kit / "snare.wav");  // leads nowhere
+  fs::create_directory_symlink(elsewhere, kit / "tom.bf");        // a directory
+
+  const std::vector<KitEntry> entries = ListKitEntries(kit);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].soundFile, "kick.bf");
+  EXPECT_EQ(entries[0].wavFile, "kick.wav");
+}
+
 TEST_F(KitDirectoryTest, EntriesSortCaseInsensitivelyAsTheListDoes) {
   const fs::path kit = MakeKit("k");
   for (const char* f : {"zap.bf", "B.WAV", "a10.bf", "A2.bf", "snare1.bf", "Snare.wav"}) {
