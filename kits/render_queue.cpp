@@ -2,12 +2,19 @@
 #include "kits/render_queue.h"
 
 #include <algorithm>
-#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/atomic_file.h"
 
 namespace boomforge {
+
+namespace {
+
+// A render, or the read of a sound file, takes under 192 KiB (a read keeps 64 KiB on the stack).
+constexpr size_t kWorkerStack = 2 << 20;
+
+}  // namespace
 
 int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
@@ -19,11 +26,24 @@ RenderQueue::RenderQueue(int threads, std::vector<std::string> readAhead, size_t
       deferDirectorySync_(deferDirectorySync) {
   const int count = std::max(1, threads);
   workers_.reserve(static_cast<size_t>(count));
-  try {
-    for (int i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
-  } catch (const std::system_error&) {
+  // Stacks small enough that the C library keeps those of ended threads for
+  // the next run (up to 40 MB): of 8 MB stacks, every run mapped most afresh
+  // and unmapped them again, about 25 us of the calling thread's each way.
+  pthread_attr_t attributes;
+  const bool small = ::pthread_attr_init(&attributes) == 0;
+  if (small) ::pthread_attr_setstacksize(&attributes, kWorkerStack);
+  for (int i = 0; i < count; ++i) {
+    pthread_t worker;
     // Fewer threads than asked for; with none, Submit renders at once.
+    if (::pthread_create(&worker, small ? &attributes : nullptr, &StartWorker, this) != 0) break;
+    workers_.push_back(worker);
   }
+  if (small) ::pthread_attr_destroy(&attributes);
+}
+
+void* RenderQueue::StartWorker(void* queue) {
+  static_cast<RenderQueue*>(queue)->Work();
+  return nullptr;
 }
 
 RenderQueue::~RenderQueue() {
@@ -32,7 +52,7 @@ RenderQueue::~RenderQueue() {
     stopping_ = true;
   }
   taskReady_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  for (const pthread_t worker : workers_) ::pthread_join(worker, nullptr);
 }
 
 void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {

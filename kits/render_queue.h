@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -10,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,7 @@ class RenderQueue {
   static bool GoesAfter(const Task& a, const Task& b) {
     return a.samples != b.samples ? a.samples < b.samples : a.tag > b.tag;
   }
+  static void* StartWorker(void* queue);
   void Work();
   bool CanRead() const;  // with mutex_ held
   void Read(size_t i);   // with mutex_ not held
@@ -94,7 +96,7 @@ class RenderQueue {
   size_t readAhead_ = 0;
   bool deferDirectorySync_ = false;
   RenderScratch ownScratch_;  // for Submit's renders when there are no threads
-  std::vector<std::thread> workers_;
+  std::vector<pthread_t> workers_;
 };
 
 // Hands finished renders on in the order of their tags (0, 1, 2, ...), whichever

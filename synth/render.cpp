@@ -275,7 +275,8 @@ RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, Engi
 }
 
 RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
-                    const std::string& path, const RenderHooks& hooks, RenderScratch::Impl& buffers) {
+                    const std::string& path, const RenderHooks& hooks,
+                    RenderScratch::Impl& buffers) {
   RenderFailures failures;
   // On the heap: the envelope sources point into the prepared copy of the table.
   const auto prep = std::make_unique<Prepared>();
@@ -349,8 +350,9 @@ RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHook
   }
   job.impl_->run = true;
   RenderJob::Impl& impl = *job.impl_;
-  return Guarded(
-      [&] { return RenderPrepared(impl.prep, impl.failures, impl.start, path, hooks, *scratch.impl_); });
+  return Guarded([&] {
+    return RenderPrepared(impl.prep, impl.failures, impl.start, path, hooks, *scratch.impl_);
+  });
 }
 
 int LoudestSectionGain(const SoundParameters& p) {
@@ -371,7 +373,8 @@ RenderResult RenderSound(SoundParameters& p, const EnvelopeTable& envelopes, Eng
 }
 
 RenderResult RenderSound(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
-                         const std::string& path, const RenderHooks& hooks, RenderScratch& scratch) {
+                         const std::string& path, const RenderHooks& hooks,
+                         RenderScratch& scratch) {
   return Guarded([&] { return Render(p, envelopes, state, path, hooks, *scratch.impl_); });
 }
 
