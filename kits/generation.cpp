@@ -95,9 +95,9 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
     problem("cannot read " + kitDir.string());
     return summary;
   }
-  RemoveStaleTemporaryFiles(kitDir.string());
-
   KitListing listing = ListKit(kitDir);
+  // The temporary files that killed runs left; one listing serves both.
+  RemoveStaleTemporaryFiles(kitDir.string(), listing.otherNames);
   const std::vector<KitEntry>& entries = listing.entries;
   const KitWavIndex& wavs = listing.wavs;
   std::vector<KitWavJob> plan = PlanKitWavs(entries);

@@ -204,6 +204,12 @@ KitListing ListKit(const fs::path& kitDir) {
   const std::vector<DirectoryItem> items = ListDirectory(kitDir);
   const std::vector<NamedFile> wavs = FilesWithExtension(items, kWavExtension);
   KitListing listing;
+  for (const DirectoryItem& item : items) {
+    if (!item.regularFile || (!StemWithExtension(item.name, kSoundExtension) &&
+                              !StemWithExtension(item.name, kWavExtension))) {
+      listing.otherNames.push_back(item.name);
+    }
+  }
   for (const NamedFile& wav : wavs) listing.wavs.Add(wav.fileName);
   std::vector<KitEntry>& entries = listing.entries;
 

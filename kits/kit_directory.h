@@ -59,6 +59,7 @@ class KitWavIndex {
 struct KitListing {
   std::vector<KitEntry> entries;
   KitWavIndex wavs;
+  std::vector<std::string> otherNames;  // of everything else in the directory
 };
 KitListing ListKit(const std::filesystem::path& kitDir);
 

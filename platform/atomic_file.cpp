@@ -309,20 +309,30 @@ bool IsAtomicTemporaryName(std::string_view name) {
 int RemoveStaleTemporaryFiles(const std::string& directory, std::chrono::seconds maxAge) {
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return 0;
-  std::vector<std::string> stale;
-  const std::time_t now = std::time(nullptr);
+  std::vector<std::string> names;
   while (const dirent* item = ::readdir(dir)) {
-    const std::string_view name = item->d_name;
-    if (!IsAtomicTemporaryName(name)) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && now - st.st_mtime >= maxAge.count()) stale.emplace_back(name);
-  }
-  int removed = 0;
-  for (const std::string& name : stale) {
-    if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
+    if (IsAtomicTemporaryName(item->d_name)) names.emplace_back(item->d_name);
   }
   ::closedir(dir);
+  return RemoveStaleTemporaryFiles(directory, names, maxAge);
+}
+
+int RemoveStaleTemporaryFiles(const std::string& directory, const std::vector<std::string>& names,
+                              std::chrono::seconds maxAge) {
+  int removed = 0;
+  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  const std::time_t now = std::time(nullptr);
+  for (const std::string& name : names) {
+    if (!IsAtomicTemporaryName(name)) continue;
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && now - st.st_mtime >= maxAge.count() &&
+        ::unlinkat(dir, name.c_str(), 0) == 0) {
+      ++removed;
+    }
+  }
+  ::close(dir);
   return removed;
 }
 

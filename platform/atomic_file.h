@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace boomforge {
 
@@ -79,6 +80,9 @@ bool IsAtomicTemporaryName(std::string_view fileName);
 // files of that name not modified for maxAge (a live writer keeps touching
 // its file). Gives how many were removed.
 int RemoveStaleTemporaryFiles(const std::string& directory,
+                              std::chrono::seconds maxAge = std::chrono::seconds(60));
+// The same, for a directory just listed: only those of names are looked at.
+int RemoveStaleTemporaryFiles(const std::string& directory, const std::vector<std::string>& names,
                               std::chrono::seconds maxAge = std::chrono::seconds(60));
 
 // From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -162,6 +163,25 @@ TEST_F(GenerationTest, ExistingWavsOfAnyCaseAreLeftAloneUnlessForced) {
   EXPECT_TRUE(IsWav("kick.WAV"));  // rendered over the name on disk
   EXPECT_TRUE(IsWav("Snare.wav"));
   EXPECT_FALSE(fs::exists(kit_ / "Kick.wav"));
+}
+
+TEST_F(GenerationTest, ARunRemovesOnlyTheTemporaryFilesThatKilledRunsLeft) {
+  AddSound("kick.bf", "k");
+  Write(".boomforge-1-1.tmp", "left by a killed run");
+  Write(".boomforge-2-2.tmp", "still being written");
+  Write(".boomforge-3.tmp", "not our name");
+  fs::create_directory(kit_ / ".boomforge-4-4.tmp");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const char* name : {".boomforge-1-1.tmp", ".boomforge-3.tmp", ".boomforge-4-4.tmp"}) {
+    fs::last_write_time(kit_ / name, old);
+  }
+
+  EXPECT_EQ(Run().rendered, 1);
+  EXPECT_FALSE(fs::exists(kit_ / ".boomforge-1-1.tmp"));
+  EXPECT_TRUE(fs::exists(kit_ / ".boomforge-2-2.tmp"));
+  EXPECT_TRUE(fs::exists(kit_ / ".boomforge-3.tmp"));
+  EXPECT_TRUE(fs::is_directory(kit_ / ".boomforge-4-4.tmp"));
+  EXPECT_TRUE(IsWav("kick.wav"));
 }
 
 TEST_F(GenerationTest, WavUpToDateIsClearedAfterARunThatRendered) {
