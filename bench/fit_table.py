@@ -4,8 +4,10 @@
 
 Targets are sounds rendered from random parameters (which the fit never sees) and any recorded drums
 given on the command line. Usage:
-  bench/fit_table.py BUILD_DIR [--random N] [--seconds S] [--jobs J] [--keep DIR] [RECORDING ...]
---keep DIR keeps each target's fit (NAME.bf, NAME.wav) there to listen to or study.
+  bench/fit_table.py BUILD_DIR [--random N] [--seconds S] [--jobs J] [--fit-seed N] [--only I,J,...]
+                    [--keep DIR] [RECORDING ...]
+--keep DIR keeps each target's fit (NAME.bf, NAME.wav) there to listen to or study; --only fits only
+the targets of those numbers (in the table's order), the others still drawn so that each stays the same.
 """
 import argparse
 import math
@@ -94,10 +96,11 @@ Rate={rng.randint(0, 3)}
 """
 
 
-def fit(build, target, out, seconds, jobs):
+def fit(build, target, out, seconds, jobs, seed):
     start = time.monotonic()
     run = subprocess.run([os.path.join(build, "boomforge", "boomforge-fit"), target, "-o", out,
-                          "--wav", out[:-3] + ".wav", "--seconds", str(seconds), "--jobs", str(jobs)],
+                          "--wav", out[:-3] + ".wav", "--seconds", str(seconds), "--jobs", str(jobs),
+                          "--seed", str(seed)],
                          capture_output=True, text=True)
     wall = time.monotonic() - start
     m = re.search(r"fit distance ([0-9.]+), best preset distance ([0-9.]+) \(([^)]*)\)", run.stderr)
@@ -113,6 +116,8 @@ def main():
     ap.add_argument("--seconds", type=float, default=40)
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--seed", type=int, default=17)
+    ap.add_argument("--fit-seed", type=int, default=1, help="the fit's own --seed")
+    ap.add_argument("--only", help="numbers of the targets to fit, as 4,7,8")
     ap.add_argument("--keep", help="folder that keeps each fit")
     ap.add_argument("recordings", nargs="*")
     args = ap.parse_intermixed_args()
@@ -132,10 +137,13 @@ def main():
     print("| target | kind | D(best preset) | best preset | D(fit) | ratio | wall s |")
     print("|---|---|---|---|---|---|---|")
     ratios = {}
+    only = {int(i) for i in args.only.split(",")} if args.only else None
     for i, (kind, t) in enumerate(targets):
+        if only is not None and i not in only:
+            continue
         name = os.path.relpath(t, work) if t.startswith(work) else "/".join(t.split("/")[-2:])
         out = os.path.join(work, "fit.bf")
-        r = fit(args.build, t, out, args.seconds, args.jobs)
+        r = fit(args.build, t, out, args.seconds, args.jobs, args.fit_seed)
         if r is None:
             print(f"| {name} | {kind} | - | - | fit failed | - | - |")
         else:

@@ -20,6 +20,7 @@
 #include "fit/factory_presets.h"
 #include "fit/pitch_track.h"
 #include "fit/sound_encoding.h"
+#include "fit/structure_starts.h"
 #include "model/sound_file.h"
 
 namespace boomforge {
@@ -40,6 +41,7 @@ constexpr double kRefineShare = 0.21;
 constexpr double kWaveShare = 0.05;
 constexpr size_t kFollowed = 3;
 constexpr int kProbeRounds = 2;  // discrete changes tried one after another
+constexpr int kScreenProbeRounds = 1;
 constexpr double kProbeRefineShare = 0.05;
 constexpr int kRefineRounds = 2;
 // Refinements and polishes after the first polish, while this share of the budget is left.
@@ -83,6 +85,8 @@ struct Shape {
   // The sweep and start phase read cycle by cycle, when the sound holds a low tone.
   std::optional<ToneSweep> cycleSweep;
   double cyclePhase = 0;
+  std::optional<Sidebands> sidebands;
+  std::optional<DistortionGuess> distortion;
   double toneShare = 0.5;  // of the peak amplitudes of tone and noise
   double length = 0;
 };
@@ -133,6 +137,8 @@ double StartPitch(const Spectra& s) {
 Shape Analyse(const Spectra& s, const std::vector<float>& x) {
   Shape shape;
   shape.length = static_cast<double>(s.length);
+  shape.sidebands = FindSidebands(s);
+  shape.distortion = GuessDistortion(x);
   // Pitch from the 2048-point frames: the strongest bin between 30 Hz and 1.5 kHz.
   {
     const int n = 2048;
@@ -317,6 +323,7 @@ std::vector<StartSound> AnalysisStarts(const Shape& shape) {
   starts.push_back(with("noise", {kSectionNoise}));
   starts.push_back(with("noise and band", {kSectionNoise, kSectionBand1}));
   starts.push_back(with("tone, noise and band", {kSectionTone, kSectionNoise, kSectionBand1}));
+  starts.push_back(with("tone and band", {kSectionTone, kSectionBand1}));
   starts.push_back(with("noise and two bands", {kSectionNoise, kSectionBand1, kSectionBand2}));
   {
     StartSound s = with("tone and noise, low-pass", {kSectionTone, kSectionNoise});
@@ -357,6 +364,24 @@ std::vector<StartSound> AnalysisStarts(const Shape& shape) {
     s.p.sliTDroop = shape.cycleSweep->droop;
     s.p.txtTPhase = PhaseBoxText(shape.cyclePhase);
     starts.push_back(s);
+  }
+  if (shape.sidebands) {
+    // Sine on sine: the first sidebands' amplitude over the carrier's is about half the index.
+    const double index = std::clamp(2 * std::sqrt(shape.sidebands->strength), 0.2, 5.0);
+    for (const bool tone : {false, true}) {
+      StartSound s = tone ? with("tone and FM at the sidebands", {kSectionTone, kSectionOvertones})
+                          : with("FM at the sidebands", {kSectionOvertones, kSectionNoise});
+      s.p.comOMethod = 1;
+      s.p.comOW1 = s.p.comOW2 = 0;
+      s.p.txtOF1 = FrequencyBoxText(shape.sidebands->carrierHz);
+      s.p.txtOF2 = FrequencyBoxText(shape.sidebands->spacingHz);
+      s.p.sliOParam = static_cast<int>(std::lround(std::cbrt(index * 125000)));
+      starts.push_back(s);
+    }
+  }
+  if (shape.distortion) {
+    // Equal groups of samples or a coarse grid come from the distortion alone: every start has it.
+    for (StartSound& start : starts) WithDistortion(*shape.distortion, start.p);
   }
   return starts;
 }
@@ -836,6 +861,8 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   for (size_t i : order) {
     Candidate c;
     runs[i].encoding.Decode(runs[i].x, c.p, c.envelopes);
+    // Its discrete neighbours first: a wave or a method the start did not guess changes the most.
+    c = search.Probe(c, fineSpectra, kScreenProbeRounds);
     fine.push_back(FineRun(c, runs[i].encoding.timeLimit, longestGap, kFineStep));
     fine.back().evaluations = share(kFollowShare, order.size());
   }
