@@ -4,8 +4,11 @@
 
 Targets are sounds rendered from random parameters (which the fit never sees) and any recorded drums
 given on the command line. Usage:
-  bench/fit_table.py BUILD_DIR [--random N] [--seconds S] [--jobs J] [--keep DIR] [RECORDING ...]
+  bench/fit_table.py BUILD_DIR [--random N] [--seconds S] [--jobs J] [--fit-seed N] [--keep DIR]
+                    [--recordings LIST] [RECORDING ...]
 --keep DIR keeps each target's fit (NAME.bf, NAME.wav) there to listen to or study.
+--recordings LIST names more recordings, one path a line.
+--fit-seed N is the fit's own seed (the targets' random sounds come from --seed).
 """
 import argparse
 import math
@@ -94,10 +97,10 @@ Rate={rng.randint(0, 3)}
 """
 
 
-def fit(build, target, out, seconds, jobs):
+def fit(build, target, out, seconds, jobs, seed):
     start = time.monotonic()
     run = subprocess.run([os.path.join(build, "boomforge", "boomforge-fit"), target, "-o", out,
-                          "--wav", out[:-3] + ".wav", "--seconds", str(seconds), "--jobs", str(jobs)],
+                          "--wav", out[:-3] + ".wav", "--seconds", str(seconds), "--jobs", str(jobs), "--seed", str(seed)],
                          capture_output=True, text=True)
     wall = time.monotonic() - start
     m = re.search(r"fit distance ([0-9.]+), best preset distance ([0-9.]+) \(([^)]*)\)", run.stderr)
@@ -113,7 +116,9 @@ def main():
     ap.add_argument("--seconds", type=float, default=40)
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--seed", type=int, default=17)
+    ap.add_argument("--fit-seed", type=int, default=1)
     ap.add_argument("--keep", help="folder that keeps each fit")
+    ap.add_argument("--recordings", dest="recording_list", help="file naming recordings, one a line")
     ap.add_argument("recordings", nargs="*")
     args = ap.parse_intermixed_args()
     rng = random.Random(args.seed)
@@ -127,6 +132,9 @@ def main():
                           capture_output=True).returncode == 0:
             targets.append(("random", bf[:-3] + ".wav"))
     targets += [("recorded", r) for r in args.recordings]
+    if args.recording_list:
+        with open(args.recording_list) as f:
+            targets += [("recorded", line.strip()) for line in f if line.strip()]
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
     print("| target | kind | D(best preset) | best preset | D(fit) | ratio | wall s |")
@@ -135,7 +143,7 @@ def main():
     for i, (kind, t) in enumerate(targets):
         name = os.path.relpath(t, work) if t.startswith(work) else "/".join(t.split("/")[-2:])
         out = os.path.join(work, "fit.bf")
-        r = fit(args.build, t, out, args.seconds, args.jobs)
+        r = fit(args.build, t, out, args.seconds, args.jobs, args.fit_seed)
         if r is None:
             print(f"| {name} | {kind} | - | - | fit failed | - | - |")
         else:
