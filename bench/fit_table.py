@@ -5,9 +5,11 @@
 Targets are sounds rendered from random parameters (which the fit never sees) and any recorded drums
 given on the command line. Usage:
   bench/fit_table.py BUILD_DIR [--random N] [--seconds S] [--jobs J] [--fit-seed N] [--only I,J,...]
-                    [--keep DIR] [RECORDING ...]
+                    [--keep DIR] [--recordings LIST] [RECORDING ...]
 --keep DIR keeps each target's fit (NAME.bf, NAME.wav) there to listen to or study; --only fits only
 the targets of those numbers (in the table's order), the others still drawn so that each stays the same.
+--recordings LIST names more recordings, one path a line.
+--fit-seed N is the fit's own seed (the targets' random sounds come from --seed).
 """
 import argparse
 import math
@@ -119,6 +121,7 @@ def main():
     ap.add_argument("--fit-seed", type=int, default=1, help="the fit's own --seed")
     ap.add_argument("--only", help="numbers of the targets to fit, as 4,7,8")
     ap.add_argument("--keep", help="folder that keeps each fit")
+    ap.add_argument("--recordings", dest="recording_list", help="file naming recordings, one a line")
     ap.add_argument("recordings", nargs="*")
     args = ap.parse_intermixed_args()
     rng = random.Random(args.seed)
@@ -132,6 +135,9 @@ def main():
                           capture_output=True).returncode == 0:
             targets.append(("random", bf[:-3] + ".wav"))
     targets += [("recorded", r) for r in args.recordings]
+    if args.recording_list:
+        with open(args.recording_list) as f:
+            targets += [("recorded", line.strip()) for line in f if line.strip()]
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
     print("| target | kind | D(best preset) | best preset | D(fit) | ratio | wall s |")

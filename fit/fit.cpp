@@ -16,6 +16,7 @@
 #include "fit/audio_input.h"
 #include "fit/candidate_render.h"
 #include "fit/distance.h"
+#include "fit/drum_starts.h"
 #include "fit/evaluator.h"
 #include "fit/factory_presets.h"
 #include "fit/pitch_track.h"
@@ -56,6 +57,8 @@ constexpr double kCoarseFloor = 1e-2, kFineFloor = 1e-3;
 constexpr double kPolishFirstMultiple = 4, kPolishLargestMultiple = 64;
 // Tones below this are followed cycle by cycle; above it the spectra's bins are fine enough.
 constexpr double kLowToneHz = 400;
+// An upper band is wide: it fills the spectrum's fall above the tone's region rather than a peak.
+constexpr int kUpperBandWidth = 70;
 // Two partials at least this far apart (as a log ratio): a peak's own flanks are not a second one.
 constexpr double kPartialsApart = 0.15;
 
@@ -89,6 +92,8 @@ struct Shape {
   std::optional<DistortionGuess> distortion;
   double toneShare = 0.5;  // of the peak amplitudes of tone and noise
   double length = 0;
+  std::optional<UpperBand> upper;
+  std::vector<EnvelopePoint> upperEnvelope;
 };
 
 // Amplitude points of a curve sampled every hop samples: the start, the peak, the points where it
@@ -243,6 +248,8 @@ Shape Analyse(const Spectra& s, const std::vector<float>& x) {
       }
     }
     shape.noise = CurvePoints(noise, hop, shape.length);
+    shape.upper = FindUpperBand(s, shape.f1);
+    if (shape.upper) shape.upperEnvelope = CurvePoints(shape.upper->amplitude, shape.upper->hop, shape.length);
     double weighted = 0, total = 0;
     for (size_t b = 1; b <= bins; ++b) {
       weighted += spectrum[b - 1] * Frequency(b, n);
@@ -355,6 +362,17 @@ std::vector<StartSound> AnalysisStarts(const Shape& shape) {
     SetRow(s.envelopes, kEnvOvertoneA, shape.tone);
     SetRow(s.envelopes, kEnvOvertoneB, shape.tone);
     starts.push_back(s);
+  }
+  if (shape.upper) {
+    for (const bool lowPass : {false, true}) {
+      StartSound s = with(lowPass ? "tone, noise and upper band, low-pass" : "tone, noise and upper band",
+                          {kSectionTone, kSectionNoise, kSectionBand1});
+      s.p.MasterFilter = lowPass ? 1 : 0;
+      s.p.txtNF = FrequencyBoxText(shape.upper->hz);
+      s.p.sliNdF = kUpperBandWidth;
+      SetRow(s.envelopes, kEnvBand1, shape.upperEnvelope);
+      starts.push_back(s);
+    }
   }
   if (shape.cycleSweep) {
     // A low tone's sweep and phase read cycle by cycle.
