@@ -37,7 +37,11 @@ constexpr double kShortestCostSeconds = 0.25;
 // the saved values (which takes what is left). Steps are the searches' first steps in [0, 1] units;
 // the floors those of the coarse and fine distances.
 constexpr double kScreenShare = 0.29;
-constexpr double kFollowShare = 0.33;
+constexpr double kFollowShare = 0.25;
+// The best few structures of the screen are screened once more from their start with another first
+// step, and keep the better of the two: one draw of the step may miss a basin the other finds.
+constexpr size_t kRedrawn = 4;
+constexpr double kRedrawShare = 0.08;
 constexpr double kRefineShare = 0.21;
 constexpr double kWaveShare = 0.05;
 constexpr size_t kFollowed = 3;
@@ -868,12 +872,30 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
                              static_cast<long long>(std::max<size_t>(count, 1)));
   };
   for (Run& run : runs) run.evaluations = share(kScreenShare, runs.size());
+  const std::vector<Run> unscreened = runs;
   search.RunAll(runs, coarseSpectra, spectra);
-
-  // The best structures again, every envelope point free, from where the coarse search got.
   std::vector<size_t> order(runs.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return runs[a].best < runs[b].best; });
+  const auto rank = [&] {
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return runs[a].best < runs[b].best; });
+  };
+  rank();
+  if (!search.Cancelled()) {
+    std::vector<Run> again;
+    const size_t redrawn = std::min(kRedrawn, order.size());
+    for (size_t k = 0; k < redrawn; ++k) {
+      again.push_back(unscreened[order[k]]);
+      again.back().evaluations = share(kRedrawShare, redrawn);
+    }
+    search.RunAll(again, coarseSpectra, spectra);
+    for (size_t k = 0; k < redrawn; ++k) {
+      Run& first = runs[order[k]];
+      if (again[k].best < first.best) first = std::move(again[k]);
+    }
+    rank();
+  }
+
+  // The best structures again, every envelope point free, from where the coarse search got.
   if (order.size() > kFollowed) order.resize(kFollowed);
   std::vector<Run> fine;
   for (size_t i : order) {
