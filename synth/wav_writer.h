@@ -28,6 +28,9 @@ class WavWriter {
   explicit WavWriter(const std::string& path);
   // Gathers the bytes in buffer (its contents dropped), which outlives the writer.
   WavWriter(const std::string& path, std::vector<uint8_t>& buffer);
+  // pending_ may refer to own_: a copy would write into the original's buffer.
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
   bool IsOpen() const { return file_.IsOpen(); }
   const std::string& error() const { return file_.error(); }
 
