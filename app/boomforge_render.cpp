@@ -226,8 +226,8 @@ int RenderFiles(const Options& options) {
   std::vector<std::string> queuedWavs;
   InTagOrder inFileOrder;
   const auto collect = [&] {
-    if (std::optional<RenderQueue::Finished> done = queue->Collect(std::chrono::seconds(1))) {
-      inFileOrder.Add(std::move(*done), [&](size_t tag, const RenderResult& result) {
+    for (RenderQueue::Finished& done : queue->Collect(1, std::chrono::seconds(1))) {
+      inFileOrder.Add(std::move(done), [&](size_t tag, const RenderResult& result) {
         if (!reported(queuedWavs[tag], result)) failed = true;
       });
     }

@@ -149,7 +149,7 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   };
   InTagOrder inListOrder;
   const auto collect = [&](std::chrono::milliseconds timeout) {
-    std::vector<RenderQueue::Finished> finished = queue->CollectSome(batch, timeout);
+    std::vector<RenderQueue::Finished> finished = queue->Collect(batch, timeout);
     // The threads leave the kit folder's fsync to this one: a WAV is
     // reported written only once its name is on disk too.
     if (!finished.empty()) SyncDirectory(kitDir.string());

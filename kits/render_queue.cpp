@@ -74,21 +74,8 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
   taskReady_.notify_one();
 }
 
-std::optional<RenderQueue::Finished> RenderQueue::Collect(std::chrono::milliseconds timeout) {
-  if (inFlight_ == 0) return std::nullopt;
-  std::unique_lock<std::mutex> lock(mutex_);
-  wanted_ = 1;
-  const bool ready = finishedReady_.wait_for(lock, timeout, [this] { return !finished_.empty(); });
-  wanted_ = 0;
-  if (!ready) return std::nullopt;
-  Finished done = std::move(finished_.front());
-  finished_.pop_front();
-  --inFlight_;
-  return done;
-}
-
-std::vector<RenderQueue::Finished> RenderQueue::CollectSome(size_t least,
-                                                            std::chrono::milliseconds timeout) {
+std::vector<RenderQueue::Finished> RenderQueue::Collect(size_t least,
+                                                        std::chrono::milliseconds timeout) {
   std::vector<Finished> done;
   if (inFlight_ == 0) return done;
   std::unique_lock<std::mutex> lock(mutex_);

@@ -50,11 +50,10 @@ class RenderQueue {
   void Submit(size_t tag, RenderJob job, std::string path);
   // Submitted and not yet collected.
   size_t InFlight() const { return inFlight_; }
-  // A finished render, waiting at most timeout; none when nothing is in flight.
-  std::optional<Finished> Collect(std::chrono::milliseconds timeout);
-  // Every finished render, once at least least of those in flight have
-  // finished (or timeout passed): one wake-up for many renders.
-  std::vector<Finished> CollectSome(size_t least, std::chrono::milliseconds timeout);
+  // Every finished render, once at least least of those in flight (1 when 0)
+  // have finished or timeout passed: one wake-up for many renders. None when
+  // nothing is in flight.
+  std::vector<Finished> Collect(size_t least, std::chrono::milliseconds timeout);
 
   // File i of the files to read ahead; files are taken in list order, each
   // once. One that no worker has begun yet is read here.

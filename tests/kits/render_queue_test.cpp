@@ -50,9 +50,9 @@ TEST(RenderQueueTest, OfTheRendersWaitingTheLongestGoesFirst) {
       queue.Submit(i, std::move(jobs[i]), (dir / ("sound" + std::to_string(i) + ".wav")).string());
     }
     while (queue.InFlight() > 0) {
-      if (auto done = queue.Collect(std::chrono::seconds(10))) {
-        EXPECT_TRUE(done->result.ok) << done->tag << " " << done->result.reason;
-        finished.push_back(done->tag);
+      for (const RenderQueue::Finished& done : queue.Collect(1, std::chrono::seconds(10))) {
+        EXPECT_TRUE(done.result.ok) << done.tag << " " << done.result.reason;
+        finished.push_back(done.tag);
       }
     }
   }
