@@ -24,9 +24,12 @@
 #include "model/envelope.h"
 #include "model/sound_parameters.h"
 #include "model/sound_file.h"
+#include "platform/atomic_file.h"
 #include "synth/block_math.h"
+#include "synth/engine_constants.h"
 #include "synth/mersenne_twister.h"
 #include "synth/render.h"
+#include "synth/wav_writer.h"
 #include "tests/kits/varied_kit.h"
 
 namespace {
@@ -286,6 +289,61 @@ void BM_Kit256FactorySoundsInMemory(benchmark::State& bench) {
   RenderInMemory(bench, FactoryKit256("factory-memory" + std::to_string(threads)), threads);
 }
 BENCHMARK(BM_Kit256FactorySoundsInMemory)->Apply(OnThreadCounts);
+
+// The kit run's files alone: the same 256 WAVs, rendered beforehand, written
+// again through the WAV writer on the given threads (as the kit run writes
+// them, the folder's fsync left to one call at the end).
+void WriteRenderedWavs(benchmark::State& bench, const fs::path& kit, int threads) {
+  const LoadedKit loaded = LoadInListOrder(kit);
+  const size_t n = loaded.sounds.size();
+  std::vector<std::vector<int16_t>> rendered(n);
+  std::vector<std::string> paths(n);
+  {
+    EngineState engine;
+    RenderScratch scratch;
+    for (size_t i = 0; i < n; ++i) {
+      SoundParameters p = loaded.sounds[i];
+      RenderJob job = PrepareRender(p, loaded.envelopes[i], engine);
+      RunRenderInMemory(job, rendered[i], scratch);
+      paths[i] = (kit / ("Wav" + std::to_string(i) + ".wav")).string();
+    }
+  }
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return rendered[a].size() > rendered[b].size(); });
+  struct alignas(64) Buffer {
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Buffer> buffers(static_cast<size_t>(threads));
+  std::atomic<size_t> next{0};
+  std::atomic<int> failed{0};
+  Crew crew(threads, [&](int t) {
+    const DeferDirectorySync deferred;
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
+      const std::vector<int16_t>& samples = rendered[order[i]];
+      WavWriter writer(paths[order[i]], buffers[static_cast<size_t>(t)].bytes);
+      bool ok = writer.WriteHeader(static_cast<uint32_t>(samples.size()));
+      for (size_t at = 0; ok && at < samples.size(); at += kBlockLength) {
+        ok = writer.WriteBlock(samples.data() + at, std::min(kBlockLength, samples.size() - at));
+      }
+      if (!ok || !writer.Close()) failed.fetch_add(1);
+    }
+  });
+  for (auto _ : bench) {
+    next.store(0);
+    crew.Round();
+    SyncDirectory(kit.string());
+  }
+  if (failed.load() != 0 || n != 256) bench.SkipWithError("a WAV was not written");
+  fs::remove_all(kit);
+}
+
+void BM_Kit256FactoryWavWritesOnly(benchmark::State& bench) {
+  const int threads = static_cast<int>(bench.range(0));
+  WriteRenderedWavs(bench, FactoryKit256("factory-writes" + std::to_string(threads)), threads);
+}
+BENCHMARK(BM_Kit256FactoryWavWritesOnly)->Apply(OnThreadCounts);
 
 // Every thread renders the every-section sound (two seconds) into its own
 // memory, from its own engine state: renders with nothing shared at all.
