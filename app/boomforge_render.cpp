@@ -288,6 +288,7 @@ int RenderFiles(const Options& options) {
     queue->Submit(queuedWavs.size() - 1, PrepareRender(p, envelopes, state), wav);
     while (queue->InFlight() >= 2 * static_cast<size_t>(options.jobs)) collect();
   }
+  if (queue) queue->EndSubmitting();
   while (queue && queue->InFlight() > 0) collect();
 
   if (toStandardOutput && !failed && !CopyToStandardOutput(privateDirectory->path() / "out.wav")) {

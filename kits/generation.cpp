@@ -219,6 +219,7 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
     pump();
   }
   // Cancel stops after the renders in flight; each is written whole.
+  if (queue) queue->EndSubmitting();
   while (queue && queue->InFlight() > 0) collect(kPumpInterval);
 
   // The renders set the flag, but the temporary WAV does not hold the sound now shown.

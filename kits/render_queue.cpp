@@ -47,17 +47,23 @@ void* RenderQueue::StartWorker(void* queue) {
 }
 
 RenderQueue::~RenderQueue() {
+  EndSubmitting();
+  for (const pthread_t worker : workers_) ::pthread_join(worker, nullptr);
+}
+
+void RenderQueue::EndSubmitting() {
+  if (ended_) return;
+  ended_ = true;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   taskReady_.notify_all();
-  for (const pthread_t worker : workers_) ::pthread_join(worker, nullptr);
 }
 
 void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
   ++inFlight_;
-  if (workers_.empty()) {
+  if (workers_.empty() || ended_) {
     std::optional<DeferDirectorySync> deferred;
     if (deferDirectorySync_) deferred.emplace();
     Finished done{tag, RunRender(job, path, {}, ownScratch_)};
