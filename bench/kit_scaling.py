@@ -20,8 +20,8 @@ import subprocess
 import sys
 
 # Fixed work split over N threads: speed-up t(1) / t(N).
-SHARED = ["Kit256FactorySounds", "Kit256FactorySoundsInMemory", "Kit256VariedSounds",
-          "Kit256VariedSoundsInMemory"]
+SHARED = ["Kit256FactorySounds", "Kit256FactorySoundsInMemory", "Kit256FactoryWavWritesOnly",
+          "Kit256VariedSounds", "Kit256VariedSoundsInMemory"]
 # The same work on each of N threads: speed-up N t(1) / t(N).
 EACH = ["EverySectionSoundOnEachThread", "SinKernelOnEachThread"]
 
