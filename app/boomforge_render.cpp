@@ -226,8 +226,8 @@ int RenderFiles(const Options& options) {
   std::vector<std::string> queuedWavs;
   InTagOrder inFileOrder;
   const auto collect = [&] {
-    if (std::optional<RenderQueue::Finished> done = queue->Collect(std::chrono::seconds(1))) {
-      inFileOrder.Add(std::move(*done), [&](size_t tag, const RenderResult& result) {
+    for (RenderQueue::Finished& done : queue->Collect(1, std::chrono::seconds(1))) {
+      inFileOrder.Add(std::move(done), [&](size_t tag, const RenderResult& result) {
         if (!reported(queuedWavs[tag], result)) failed = true;
       });
     }
@@ -288,6 +288,7 @@ int RenderFiles(const Options& options) {
     queue->Submit(queuedWavs.size() - 1, PrepareRender(p, envelopes, state), wav);
     while (queue->InFlight() >= 2 * static_cast<size_t>(options.jobs)) collect();
   }
+  if (queue) queue->EndSubmitting();
   while (queue && queue->InFlight() > 0) collect();
 
   if (toStandardOutput && !failed && !CopyToStandardOutput(privateDirectory->path() / "out.wav")) {

@@ -3,22 +3,33 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <algorithm>
-
-
+#include <atomic>
+#include <barrier>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/every_section.h"
 #include "bench/scratch_dir.h"
 #include "kits/generation.h"
+#include "kits/kit_directory.h"
 #include "kits/render_queue.h"
 #include "model/envelope.h"
 #include "model/sound_parameters.h"
 #include "model/sound_file.h"
+#include "platform/atomic_file.h"
+#include "synth/block_math.h"
+#include "synth/engine_constants.h"
 #include "synth/mersenne_twister.h"
 #include "synth/render.h"
+#include "synth/wav_writer.h"
 #include "tests/kits/varied_kit.h"
 
 namespace {
@@ -96,25 +107,38 @@ void RenderKit256(benchmark::State& bench, const fs::path& kit, int jobs) {
   fs::remove_all(kit);
 }
 
-// 1, 2, 4, 8 and every core; wall time, with the CPU time of all threads beside it.
+// The cores this process may run on (fewer than the machine's under taskset).
+int CoresAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return DefaultJobs();
+  return std::max(1, CPU_COUNT(&set));
+}
+
+std::vector<int> ThreadCounts() {
+  std::vector<int> counts = {1, 2, 4, 8, DefaultJobs(), CoresAllowed()};
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  return counts;
+}
+
+// 1, 2, 4, 8, every core and every core allowed; wall time, with the CPU time
+// of all threads beside it.
 void OnThreadCounts(benchmark::internal::Benchmark* b) {
-  for (const int jobs : {1, 2, 4, 8, DefaultJobs()}) b->Arg(jobs);
+  for (const int jobs : ThreadCounts()) b->Arg(jobs);
   b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 }
 
-// 256 varied sounds written again (force) on the given number of threads.
-void BM_Kit256VariedSounds(benchmark::State& bench) {
-  const int jobs = static_cast<int>(bench.range(0));
-  const fs::path kit = ScratchDir("varied" + std::to_string(jobs));
+// 256 varied sounds, Sound0.bf .. Sound255.bf.
+fs::path VariedKit256(const std::string& name) {
+  const fs::path kit = ScratchDir(name);
   for (int i = 0; i < 256; ++i) WriteVariedSound(kit / ("Sound" + std::to_string(i) + ".bf"), i);
-  RenderKit256(bench, kit, jobs);
+  return kit;
 }
-BENCHMARK(BM_Kit256VariedSounds)->Apply(OnThreadCounts);
 
 // The factory sounds, over and over, to 256: drums of the lengths users make.
-void BM_Kit256FactorySounds(benchmark::State& bench) {
-  const int jobs = static_cast<int>(bench.range(0));
-  const fs::path kit = ScratchDir("factory" + std::to_string(jobs));
+fs::path FactoryKit256(const std::string& name) {
+  const fs::path kit = ScratchDir(name);
   std::vector<fs::path> factory;
   for (const auto& dir : fs::directory_iterator(fs::path(BOOMFORGE_SOURCE_DIR) / "data" / "kits")) {
     if (!dir.is_directory()) continue;
@@ -126,9 +150,256 @@ void BM_Kit256FactorySounds(benchmark::State& bench) {
   for (size_t i = 0; i < 256 && !factory.empty(); ++i) {
     fs::copy_file(factory[i % factory.size()], kit / ("Sound" + std::to_string(i) + ".bf"));
   }
-  RenderKit256(bench, kit, jobs);
+  return kit;
+}
+
+// 256 varied sounds written again (force) on the given number of threads.
+void BM_Kit256VariedSounds(benchmark::State& bench) {
+  const int jobs = static_cast<int>(bench.range(0));
+  RenderKit256(bench, VariedKit256("varied" + std::to_string(jobs)), jobs);
+}
+BENCHMARK(BM_Kit256VariedSounds)->Apply(OnThreadCounts);
+
+void BM_Kit256FactorySounds(benchmark::State& bench) {
+  const int jobs = static_cast<int>(bench.range(0));
+  RenderKit256(bench, FactoryKit256("factory" + std::to_string(jobs)), jobs);
 }
 BENCHMARK(BM_Kit256FactorySounds)->Apply(OnThreadCounts);
+
+// What the machine gives: the same renders as a kit run, and plain arithmetic
+// of the renderer's kind, each on N threads with nothing else to do. Their
+// speed-up 1 -> N beside a kit run's shows what the run itself loses.
+
+// Threads kept for a whole benchmark, so that no round pays for starting
+// them: each round runs work(t) once on every thread t, the calling one as 0.
+class Crew {
+ public:
+  Crew(int threads, std::function<void(int)> work)
+      : work_(std::move(work)), start_(threads), end_(threads) {
+    for (int t = 1; t < threads; ++t) {
+      workers_.emplace_back([this, t] {
+        for (;;) {
+          start_.arrive_and_wait();
+          if (stopping_.load()) return;
+          work_(t);
+          end_.arrive_and_wait();
+        }
+      });
+    }
+  }
+  ~Crew() {
+    stopping_.store(true);
+    start_.arrive_and_wait();
+    for (std::thread& worker : workers_) worker.join();
+  }
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+
+  void Round() {
+    start_.arrive_and_wait();
+    work_(0);
+    end_.arrive_and_wait();
+  }
+
+ private:
+  std::function<void(int)> work_;
+  std::barrier<> start_;
+  std::barrier<> end_;
+  std::atomic<bool> stopping_{false};
+  std::vector<std::thread> workers_;
+};
+
+// One thread's own memory, on cache lines of its own.
+struct alignas(64) ThreadMemory {
+  RenderScratch scratch;
+  std::vector<int16_t> samples;
+};
+
+// The sounds of a kit, each as a kit run loads it: in list order, over the
+// sound before it as that sound's render left it.
+struct LoadedKit {
+  std::vector<SoundParameters> sounds;
+  std::vector<EnvelopeTable> envelopes;
+};
+
+LoadedKit LoadInListOrder(const fs::path& kit) {
+  LoadedKit loaded;
+  SoundParameters p;
+  EnvelopeTable e;
+  SetStartupEnvelopes(e);
+  EngineState engine;
+  for (const KitEntry& entry : ListKit(kit).entries) {
+    if (entry.wavOnly) continue;
+    if (ReadSoundFile((kit / entry.soundFile).string(), p, e) != SoundFileStatus::Loaded) continue;
+    loaded.sounds.push_back(p);
+    loaded.envelopes.push_back(e);
+    PrepareRender(p, e, engine);  // rewrites p, as the render does before the next load
+  }
+  return loaded;
+}
+
+// The kit's renders into memory on the given threads, longest first as the
+// kit run's queue takes them; loads and preparation stay out of the time.
+void RenderInMemory(benchmark::State& bench, const fs::path& kit, int threads) {
+  const LoadedKit loaded = LoadInListOrder(kit);
+  fs::remove_all(kit);
+  const size_t n = loaded.sounds.size();
+  std::vector<RenderJob> jobs(n);
+  std::vector<size_t> order(n);
+  std::atomic<size_t> next{0};
+  std::atomic<int> failed{0};
+  std::vector<ThreadMemory> memory(static_cast<size_t>(threads));
+  Crew crew(threads, [&](int t) {
+    ThreadMemory& own = memory[static_cast<size_t>(t)];
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
+      if (!RunRenderInMemory(jobs[order[i]], own.samples, own.scratch).ok) failed.fetch_add(1);
+    }
+  });
+  int64_t samples = 0;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    EngineState engine;
+    samples = 0;
+    for (size_t i = 0; i < n; ++i) {
+      SoundParameters p = loaded.sounds[i];
+      jobs[i] = PrepareRender(p, loaded.envelopes[i], engine);
+      samples += jobs[i].samples();
+      order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return jobs[a].samples() > jobs[b].samples(); });
+    next.store(0);
+    bench.ResumeTiming();
+    crew.Round();
+  }
+  if (failed.load() != 0 || n != 256) bench.SkipWithError("kit did not render");
+  bench.counters["realtime"] = benchmark::Counter(
+      static_cast<double>(samples) / 44100 * static_cast<double>(bench.iterations()),
+      benchmark::Counter::kIsRate);
+}
+
+void BM_Kit256VariedSoundsInMemory(benchmark::State& bench) {
+  const int threads = static_cast<int>(bench.range(0));
+  RenderInMemory(bench, VariedKit256("varied-memory" + std::to_string(threads)), threads);
+}
+BENCHMARK(BM_Kit256VariedSoundsInMemory)->Apply(OnThreadCounts);
+
+void BM_Kit256FactorySoundsInMemory(benchmark::State& bench) {
+  const int threads = static_cast<int>(bench.range(0));
+  RenderInMemory(bench, FactoryKit256("factory-memory" + std::to_string(threads)), threads);
+}
+BENCHMARK(BM_Kit256FactorySoundsInMemory)->Apply(OnThreadCounts);
+
+// The kit run's files alone: the same 256 WAVs, rendered beforehand, written
+// again through the WAV writer on the given threads (as the kit run writes
+// them, the folder's fsync left to one call at the end).
+void WriteRenderedWavs(benchmark::State& bench, const fs::path& kit, int threads) {
+  const LoadedKit loaded = LoadInListOrder(kit);
+  const size_t n = loaded.sounds.size();
+  std::vector<std::vector<int16_t>> rendered(n);
+  std::vector<std::string> paths(n);
+  {
+    EngineState engine;
+    RenderScratch scratch;
+    for (size_t i = 0; i < n; ++i) {
+      SoundParameters p = loaded.sounds[i];
+      RenderJob job = PrepareRender(p, loaded.envelopes[i], engine);
+      RunRenderInMemory(job, rendered[i], scratch);
+      paths[i] = (kit / ("Wav" + std::to_string(i) + ".wav")).string();
+    }
+  }
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return rendered[a].size() > rendered[b].size(); });
+  struct alignas(64) Buffer {
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Buffer> buffers(static_cast<size_t>(threads));
+  std::atomic<size_t> next{0};
+  std::atomic<int> failed{0};
+  Crew crew(threads, [&](int t) {
+    const DeferDirectorySync deferred;
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
+      const std::vector<int16_t>& samples = rendered[order[i]];
+      WavWriter writer(paths[order[i]], buffers[static_cast<size_t>(t)].bytes);
+      bool ok = writer.WriteHeader(static_cast<uint32_t>(samples.size()));
+      for (size_t at = 0; ok && at < samples.size(); at += kBlockLength) {
+        ok = writer.WriteBlock(samples.data() + at, std::min(kBlockLength, samples.size() - at));
+      }
+      if (!ok || !writer.Close()) failed.fetch_add(1);
+    }
+  });
+  for (auto _ : bench) {
+    next.store(0);
+    crew.Round();
+    SyncDirectory(kit.string());
+  }
+  if (failed.load() != 0 || n != 256) bench.SkipWithError("a WAV was not written");
+  fs::remove_all(kit);
+}
+
+void BM_Kit256FactoryWavWritesOnly(benchmark::State& bench) {
+  const int threads = static_cast<int>(bench.range(0));
+  WriteRenderedWavs(bench, FactoryKit256("factory-writes" + std::to_string(threads)), threads);
+}
+BENCHMARK(BM_Kit256FactoryWavWritesOnly)->Apply(OnThreadCounts);
+
+// Every thread renders the every-section sound (two seconds) into its own
+// memory, from its own engine state: renders with nothing shared at all.
+void BM_EverySectionSoundOnEachThread(benchmark::State& bench) {
+  const int threads = static_cast<int>(bench.range(0));
+  SoundParameters sound;
+  EnvelopeTable envelopes;
+  SetStartupEnvelopes(envelopes);
+  bench::SetUpEverySection(sound, envelopes);
+  std::vector<ThreadMemory> memory(static_cast<size_t>(threads));
+  std::atomic<int> failed{0};
+  Crew crew(threads, [&](int t) {
+    ThreadMemory& own = memory[static_cast<size_t>(t)];
+    SoundParameters p = sound;
+    EngineState engine;
+    RenderJob job = PrepareRender(p, envelopes, engine);
+    if (!RunRenderInMemory(job, own.samples, own.scratch).ok) failed.fetch_add(1);
+  });
+  for (auto _ : bench) crew.Round();
+  if (failed.load() != 0) bench.SkipWithError("the sound did not render");
+  bench.counters["realtime"] = benchmark::Counter(
+      static_cast<double>(memory[0].samples.size()) / 44100 * threads *
+          static_cast<double>(bench.iterations()),
+      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EverySectionSoundOnEachThread)->Apply(OnThreadCounts);
+
+// Every thread runs the tone's oscillator kernel (phases, then sin of a
+// block, vectorised for the machine) on its own block: no memory beyond its
+// first-level cache, nothing shared.
+void BM_SinKernelOnEachThread(benchmark::State& bench) {
+  const int threads = static_cast<int>(bench.range(0));
+  constexpr int kBlocks = 2000;
+  constexpr size_t kSize = 1200;
+  std::atomic<double> sink{0};
+  Crew crew(threads, [&](int t) {
+    alignas(64) double phases[kSize];
+    alignas(64) double sines[kSize];
+    double phase = 0.25 * t;
+    const double step = 0.0731;
+    double sum = 0;
+    for (int block = 0; block < kBlocks; ++block) {
+      for (size_t j = 0; j < kSize; ++j) phases[j] = phase + static_cast<double>(j) * step;
+      phase = std::fmod(phase + static_cast<double>(kSize) * step, 6.283185307179586);
+      SinBlock(phases, sines, kSize);
+      sum += sines[block % kSize];
+    }
+    sink.store(sum, std::memory_order_relaxed);
+  });
+  for (auto _ : bench) crew.Round();
+  benchmark::DoNotOptimize(sink.load());
+  bench.counters["sines"] = benchmark::Counter(
+      static_cast<double>(kBlocks) * kSize * threads * static_cast<double>(bench.iterations()),
+      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SinKernelOnEachThread)->Apply(OnThreadCounts);
 
 // The part of a threaded run that stays in turn: preparing each sound of the
 // 256 and moving the generator past its draws (loads excluded).

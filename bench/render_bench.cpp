@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/every_section.h"
 #include "bench/scratch_dir.h"
 #include "kits/generation.h"
 #include "model/envelope.h"
@@ -22,23 +23,7 @@ namespace fs = std::filesystem;
 using namespace boomforge;
 
 using bench::ScratchDir;
-
-// Every section on, master filter moving, distortion at 12 bit and 11 kHz, two seconds.
-void SetUpEverySection(SoundParameters& p, EnvelopeTable& e) {
-  p.chkOn = {1, 1, 1, 1, 1, 1};
-  p.sliLev = {150, 90, 120, 80, 80};
-  p.sliTDroop = 25;
-  p.sliNSlope = -40;
-  p.comOMethod = 1;
-  p.comOW2 = 2;
-  p.chkOTrack1 = 1;
-  p.MasterFilter = 1;
-  p.sliDist = 12;
-  p.comDB = 2;
-  p.comDF = 1;
-  for (int i = 1; i <= 6; ++i) ParseEnvelope(e, i, "0,100 20000,60 60000,30 86000,0");
-  ParseEnvelope(e, 7, "0,100 10000,20 40000,90 86000,40");
-}
+using bench::SetUpEverySection;
 
 void RunRenders(benchmark::State& bench, const SoundParameters& sound, const EnvelopeTable& envelopes) {
   const fs::path dir = ScratchDir("render");

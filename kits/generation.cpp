@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -27,8 +28,15 @@ struct KitWavJob {
   std::string existing;
 };
 
+// A listed file name without its extension (every listed name has one). As a
+// string, not a path: a path per name cost the run's own thread microseconds
+// per sound, before the first render and between renders.
+std::string_view Stem(const std::string& fileName) {
+  return std::string_view(fileName).substr(0, fileName.rfind('.'));
+}
+
 bool OwnsItsWav(const KitEntry& e) {
-  return !e.wavFile.empty() && fs::path(e.wavFile).stem() == fs::path(e.soundFile).stem();
+  return !e.wavFile.empty() && Stem(e.wavFile) == Stem(e.soundFile);
 }
 
 // The sound entries in list order. Case twins (kick.bf, KICK.bf) are
@@ -104,11 +112,13 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   const int n = static_cast<int>(plan.size());
   summary.soundEntries = n;
   if (n == 0) return summary;
+  // kitDir / name for the plain names of the listing.
+  const std::string kitPrefix = (kitDir / "").string();
   std::vector<std::string> soundsToRead;
   for (KitWavJob& job : plan) {
     job.existing = wavs.Find(job.entry->name);
     if (job.takenBy == nullptr && (job.existing.empty() || force)) {
-      soundsToRead.push_back((kitDir / job.entry->soundFile).string());
+      soundsToRead.push_back(kitPrefix + job.entry->soundFile);
     }
   }
 
@@ -149,7 +159,7 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   };
   InTagOrder inListOrder;
   const auto collect = [&](std::chrono::milliseconds timeout) {
-    std::vector<RenderQueue::Finished> finished = queue->CollectSome(batch, timeout);
+    std::vector<RenderQueue::Finished> finished = queue->Collect(batch, timeout);
     // The threads leave the kit folder's fsync to this one: a WAV is
     // reported written only once its name is on disk too.
     if (!finished.empty()) SyncDirectory(kitDir.string());
@@ -180,25 +190,25 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
     if (hooks.entryStarted) hooks.entryStarted(k, n, wavName);
 
     const std::string& existing = job.existing;
-    const fs::path soundPath = kitDir / entry.soundFile;
+    const auto soundPath = [&] { return kitDir / entry.soundFile; };
     bool rendering = false;
     if (job.takenBy != nullptr) {
       ++summary.failed;
       problem(entry.soundFile + ": its WAV name is taken by " + job.takenBy->soundFile);
     } else if (existing.empty() || force) {
       // A new WAV takes the sound file's own spelling: kick1.bf gives kick1.wav.
-      const std::string newWav = fs::path(entry.soundFile).stem().string() + ".wav";
+      const std::string newWav = std::string(Stem(entry.soundFile)) + ".wav";
       const Pending render{kitDir / (existing.empty() ? newWav : existing), !existing.empty()};
       const SoundFileStatus read =
           queue ? ApplySoundFile(queue->TakeRead(nextRead++), p, envelopes)
-                : ReadSoundFile(soundPath.string(), p, envelopes);
+                : ReadSoundFile(kitPrefix + entry.soundFile, p, envelopes);
       if (read == SoundFileStatus::NotASoundFile) {
         // Rendering the sound still shown would file it under the wrong name.
         ++summary.failed;
-        if (hooks.refused) hooks.refused(soundPath);
+        if (hooks.refused) hooks.refused(soundPath());
       } else if (read != SoundFileStatus::Loaded) {
         ++summary.failed;
-        problem(ReadProblem(read, soundPath));
+        problem(ReadProblem(read, soundPath()));
       } else {
         pump();
         ++summary.rendered;
@@ -219,6 +229,7 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
     pump();
   }
   // Cancel stops after the renders in flight; each is written whole.
+  if (queue) queue->EndSubmitting();
   while (queue && queue->InFlight() > 0) collect(kPumpInterval);
 
   // The renders set the flag, but the temporary WAV does not hold the sound now shown.

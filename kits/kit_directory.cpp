@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -53,13 +54,19 @@ struct DirectoryItem {
   bool regularFile = false;
 };
 
+struct CloseDirectory {
+  void operator()(DIR* listing) const { ::closedir(listing); }
+};
+// Closed however the listing ends, an allocation that throws included.
+using DirectoryHandle = std::unique_ptr<DIR, CloseDirectory>;
+
 // One listing of dir, in the directory's order, without "." and ".."; empty
 // when dir cannot be read. Every caller sorts what it keeps.
 std::vector<DirectoryItem> ListDirectory(const fs::path& dir) {
   std::vector<DirectoryItem> items;
-  DIR* listing = ::opendir(dir.c_str());
-  if (listing == nullptr) return items;
-  while (const dirent* found = ::readdir(listing)) {
+  const DirectoryHandle listing(::opendir(dir.c_str()));
+  if (!listing) return items;
+  while (const dirent* found = ::readdir(listing.get())) {
     const std::string_view name = found->d_name;
     if (name == "." || name == "..") continue;
     DirectoryItem item;
@@ -67,7 +74,7 @@ std::vector<DirectoryItem> ListDirectory(const fs::path& dir) {
     // The type the listing gives; only a link (or an unknown type) costs a stat.
     if (found->d_type == DT_LNK || found->d_type == DT_UNKNOWN) {
       struct stat st {};
-      if (::fstatat(::dirfd(listing), found->d_name, &st, 0) == 0) {
+      if (::fstatat(::dirfd(listing.get()), found->d_name, &st, 0) == 0) {
         item.directory = S_ISDIR(st.st_mode);
         item.regularFile = S_ISREG(st.st_mode);
       }
@@ -77,7 +84,6 @@ std::vector<DirectoryItem> ListDirectory(const fs::path& dir) {
     }
     items.push_back(std::move(item));
   }
-  ::closedir(listing);
   return items;
 }
 

@@ -47,17 +47,23 @@ void* RenderQueue::StartWorker(void* queue) {
 }
 
 RenderQueue::~RenderQueue() {
+  EndSubmitting();
+  for (const pthread_t worker : workers_) ::pthread_join(worker, nullptr);
+}
+
+void RenderQueue::EndSubmitting() {
+  if (ended_) return;
+  ended_ = true;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   taskReady_.notify_all();
-  for (const pthread_t worker : workers_) ::pthread_join(worker, nullptr);
 }
 
 void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
   ++inFlight_;
-  if (workers_.empty()) {
+  if (workers_.empty() || ended_) {
     std::optional<DeferDirectorySync> deferred;
     if (deferDirectorySync_) deferred.emplace();
     Finished done{tag, RunRender(job, path, {}, ownScratch_)};
@@ -74,21 +80,8 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
   taskReady_.notify_one();
 }
 
-std::optional<RenderQueue::Finished> RenderQueue::Collect(std::chrono::milliseconds timeout) {
-  if (inFlight_ == 0) return std::nullopt;
-  std::unique_lock<std::mutex> lock(mutex_);
-  wanted_ = 1;
-  const bool ready = finishedReady_.wait_for(lock, timeout, [this] { return !finished_.empty(); });
-  wanted_ = 0;
-  if (!ready) return std::nullopt;
-  Finished done = std::move(finished_.front());
-  finished_.pop_front();
-  --inFlight_;
-  return done;
-}
-
-std::vector<RenderQueue::Finished> RenderQueue::CollectSome(size_t least,
-                                                            std::chrono::milliseconds timeout) {
+std::vector<RenderQueue::Finished> RenderQueue::Collect(size_t least,
+                                                        std::chrono::milliseconds timeout) {
   std::vector<Finished> done;
   if (inFlight_ == 0) return done;
   std::unique_lock<std::mutex> lock(mutex_);

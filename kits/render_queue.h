@@ -48,13 +48,16 @@ class RenderQueue {
   RenderQueue& operator=(const RenderQueue&) = delete;
 
   void Submit(size_t tag, RenderJob job, std::string path);
+  // Nothing more will be submitted (nor read): each thread ends once no
+  // render is left for it, rather than all waking to end in the destructor
+  // when the last render is in.
+  void EndSubmitting();
   // Submitted and not yet collected.
   size_t InFlight() const { return inFlight_; }
-  // A finished render, waiting at most timeout; none when nothing is in flight.
-  std::optional<Finished> Collect(std::chrono::milliseconds timeout);
-  // Every finished render, once at least least of those in flight have
-  // finished (or timeout passed): one wake-up for many renders.
-  std::vector<Finished> CollectSome(size_t least, std::chrono::milliseconds timeout);
+  // Every finished render, once at least least of those in flight (1 when 0)
+  // have finished or timeout passed: one wake-up for many renders. None when
+  // nothing is in flight.
+  std::vector<Finished> Collect(size_t least, std::chrono::milliseconds timeout);
 
   // File i of the files to read ahead; files are taken in list order, each
   // once. One that no worker has begun yet is read here.
@@ -85,6 +88,7 @@ class RenderQueue {
   bool stopping_ = false;
   size_t wanted_ = 0;  // finished renders the submitting thread waits for (0: not waiting)
   size_t inFlight_ = 0;  // touched by the submitting thread only
+  bool ended_ = false;   // the same; a later Submit renders at once
   struct ReadSlot {
     std::optional<SoundFileData> file;
     std::exception_ptr error;

@@ -171,28 +171,12 @@ RenderScratch::~RenderScratch() = default;
 
 namespace {
 
-RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, EngineState& state,
-                            const std::string& path, const RenderHooks& hooks,
-                            RenderScratch::Impl& buffers) {
-  RenderResult result;
-
-  // A render that cannot be prepared leaves the file as it was.
-  std::optional<WavWriter> writer;
-  if (!failures.Refused()) {
-    writer.emplace(path, buffers.wav);
-    if (!writer->IsOpen()) failures.Refuse(writer->error());
-  }
-  if (failures.Refused() || !writer->WriteHeader(static_cast<uint32_t>(prep.N))) {
-    if (writer && writer->IsOpen()) {
-      failures.Refuse(writer->error());
-      writer->Discard();
-    }
-    result.message = kCantOpenWorkingFile;
-    result.reason = failures.Text();
-    return result;
-  }
-  result.prepared = true;
-
+// The block loop: each block's samples go to put(samples, count), and a put
+// that gives false ends the render there. Gives whether every block was put.
+template <typename Put>
+bool RenderBlocks(const Prepared& prep, RenderFailures& failures, EngineState& state,
+                  const RenderHooks& hooks, RenderScratch::Impl& buffers, RenderResult& result,
+                  Put&& put) {
   NoiseState noise{prep.noise.on};
   ToneState tone{prep.tone.on, prep.tone.startPhase, prep.tone.startPhase};
   OvertoneState overtones{prep.tone.startPhase, prep.tone.startPhase, 0};
@@ -210,7 +194,6 @@ RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, Engi
   std::fill(block.begin(), block.end(), 0.0f);
   std::fill(output.begin(), output.end(), int16_t{0});
   std::fill(sweepIncrement.begin(), sweepIncrement.end(), 0.0);
-  bool writeFailed = false;
   const MersenneTwister startingRandom = state.random;
 
   for (int64_t start = 0; start < prep.N; start += static_cast<int64_t>(kBlockLength)) {
@@ -249,25 +232,71 @@ RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, Engi
     if (hooks.progress) {
       RunHook([&] { hooks.progress(ProgressText(start, prep.N)); }, failures);
     }
-    if (!writer->WriteBlock(output.data(), kBlockLength)) {
-      writeFailed = true;
-      break;
+    if (!put(output.data(), kBlockLength)) {
+      // The next render draws as if this one had run to its end, as it does when run beside others.
+      state.random = startingRandom;
+      state.random.Discard(RenderDraws(prep, failures, state));
+      return false;
     }
     result.samples += static_cast<int64_t>(kBlockLength);
     result.peak = std::max(result.peak, PeakMagnitude(output.data(), kBlockLength));
     if (hooks.pumpEvents) RunHook([&] { hooks.pumpEvents(); }, failures);
   }
+  return true;
+}
 
-  if (writeFailed) {
-    // The next render draws as if this one had run to its end, as it does when run beside others.
-    state.random = startingRandom;
-    state.random.Discard(RenderDraws(prep, failures, state));
+RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, EngineState& state,
+                            const std::string& path, const RenderHooks& hooks,
+                            RenderScratch::Impl& buffers) {
+  RenderResult result;
+
+  // A render that cannot be prepared leaves the file as it was.
+  std::optional<WavWriter> writer;
+  if (!failures.Refused()) {
+    writer.emplace(path, buffers.wav);
+    if (!writer->IsOpen()) failures.Refuse(writer->error());
   }
-  if (writeFailed || !writer->Close()) {
+  if (failures.Refused() || !writer->WriteHeader(static_cast<uint32_t>(prep.N))) {
+    if (writer && writer->IsOpen()) {
+      failures.Refuse(writer->error());
+      writer->Discard();
+    }
+    result.message = kCantOpenWorkingFile;
+    result.reason = failures.Text();
+    return result;
+  }
+  result.prepared = true;
+
+  const bool whole =
+      RenderBlocks(prep, failures, state, hooks, buffers, result,
+                   [&](const int16_t* samples, size_t count) { return writer->WriteBlock(samples, count); });
+  if (!whole || !writer->Close()) {
     // Never leave a half-written file behind.
     failures.Fail(writer->error());
     writer->Discard();
   }
+  result.ok = !failures.Any();
+  result.reason = failures.Text();
+  if (result.ok) state.WavUpToDate = true;
+  return result;
+}
+
+RenderResult RenderPreparedInMemory(const Prepared& prep, RenderFailures& failures,
+                                    EngineState& state, std::vector<int16_t>& samples,
+                                    RenderScratch::Impl& buffers) {
+  RenderResult result;
+  samples.clear();
+  if (failures.Refused()) {
+    result.message = kCantOpenWorkingFile;
+    result.reason = failures.Text();
+    return result;
+  }
+  result.prepared = true;
+  samples.reserve(static_cast<size_t>(prep.N));
+  RenderBlocks(prep, failures, state, {}, buffers, result, [&](const int16_t* block, size_t count) {
+    samples.insert(samples.end(), block, block + count);
+    return true;
+  });
   result.ok = !failures.Any();
   result.reason = failures.Text();
   if (result.ok) state.WavUpToDate = true;
@@ -352,6 +381,22 @@ RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHook
   RenderJob::Impl& impl = *job.impl_;
   return Guarded([&] {
     return RenderPrepared(impl.prep, impl.failures, impl.start, path, hooks, *scratch.impl_);
+  });
+}
+
+RenderResult RunRenderInMemory(RenderJob& job, std::vector<int16_t>& samples,
+                               RenderScratch& scratch) {
+  if (!job.impl_ || job.impl_->run) {
+    samples.clear();
+    RenderResult result;
+    result.message = kCantOpenWorkingFile;
+    result.reason = "the render was not prepared";
+    return result;
+  }
+  job.impl_->run = true;
+  RenderJob::Impl& impl = *job.impl_;
+  return Guarded([&] {
+    return RenderPreparedInMemory(impl.prep, impl.failures, impl.start, samples, *scratch.impl_);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/envelope.h"
 #include "model/sound_parameters.h"
@@ -58,6 +59,7 @@ class RenderScratch {
   friend RenderResult RenderSound(SoundParameters&, const EnvelopeTable&, EngineState&,
                                   const std::string&, const RenderHooks&, RenderScratch&);
   friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&, RenderScratch&);
+  friend RenderResult RunRenderInMemory(RenderJob&, std::vector<int16_t>&, RenderScratch&);
 };
 
 // RenderSound in the given scratch: the same bits.
@@ -87,6 +89,7 @@ class RenderJob {
   std::unique_ptr<Impl> impl_;
   friend RenderJob PrepareRender(SoundParameters&, const EnvelopeTable&, EngineState&);
   friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&, RenderScratch&);
+  friend RenderResult RunRenderInMemory(RenderJob&, std::vector<int16_t>&, RenderScratch&);
 };
 
 RenderJob PrepareRender(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state);
@@ -95,5 +98,10 @@ RenderJob PrepareRender(SoundParameters& p, const EnvelopeTable& envelopes, Engi
 RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks = {});
 RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks,
                        RenderScratch& scratch);
+
+// RunRender without a file: samples gets what the WAV's data would hold (its
+// capacity is kept for the next render). Never throws.
+RenderResult RunRenderInMemory(RenderJob& job, std::vector<int16_t>& samples,
+                               RenderScratch& scratch);
 
 }  // namespace boomforge

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/analysis/wav_bytes.h"
+#include "tests/wav_bytes.h"
 #include "tests/test_files.h"
 
 namespace boomforge {

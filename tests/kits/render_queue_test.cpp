@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -50,13 +51,46 @@ TEST(RenderQueueTest, OfTheRendersWaitingTheLongestGoesFirst) {
       queue.Submit(i, std::move(jobs[i]), (dir / ("sound" + std::to_string(i) + ".wav")).string());
     }
     while (queue.InFlight() > 0) {
-      if (auto done = queue.Collect(std::chrono::seconds(10))) {
-        EXPECT_TRUE(done->result.ok) << done->tag << " " << done->result.reason;
-        finished.push_back(done->tag);
+      for (const RenderQueue::Finished& done : queue.Collect(1, std::chrono::seconds(10))) {
+        EXPECT_TRUE(done.result.ok) << done.tag << " " << done.result.reason;
+        finished.push_back(done.tag);
       }
     }
   }
   EXPECT_EQ(finished, expected);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// Once told that nothing more comes, the threads still finish every render
+// waiting, and end; a render submitted after all is rendered at once.
+TEST(RenderQueueTest, AfterTheLastSubmitEveryRenderStillFinishes) {
+  std::string pattern = (fs::temp_directory_path() / "boomforge-queue-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  EngineState state;
+  std::vector<size_t> finished;
+  {
+    RenderQueue queue(3);
+    for (size_t i = 0; i < 12; ++i) {
+      queue.Submit(i, ToneOf(20000 + 3000 * static_cast<int>(i), state),
+                   (dir / ("sound" + std::to_string(i) + ".wav")).string());
+    }
+    queue.EndSubmitting();
+    queue.Submit(12, ToneOf(5000, state), (dir / "late.wav").string());
+    queue.EndSubmitting();
+    for (int wait = 0; queue.InFlight() > 0 && wait < 20; ++wait) {
+      for (const RenderQueue::Finished& done : queue.Collect(13, std::chrono::seconds(1))) {
+        EXPECT_TRUE(done.result.ok) << done.tag << " " << done.result.reason;
+        finished.push_back(done.tag);
+      }
+    }
+  }
+  std::sort(finished.begin(), finished.end());
+  std::vector<size_t> all(13);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  EXPECT_EQ(finished, all);
+  EXPECT_TRUE(fs::exists(dir / "late.wav"));
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

@@ -14,37 +14,23 @@
 #include <vector>
 
 #include "tests/test_files.h"
+#include "tests/wav_bytes.h"
 
 namespace boomforge {
 namespace {
 namespace fs = std::filesystem;
 
-void PutU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-void PutU16(std::string& out, std::uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xff));
-  out.push_back(static_cast<char>(v >> 8));
-}
+using testing::Chunk;
+using testing::FormatBody;
+using testing::PutLe;
+using testing::Riff;
 
 // A 44-byte-header PCM WAV file of 16-bit samples.
 void WriteWav(const fs::path& path, const std::vector<std::int16_t>& samples, std::uint32_t rate,
               std::uint16_t channels) {
-  const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-  std::string out = "RIFF";
-  PutU32(out, 36 + dataBytes);
-  out += "WAVEfmt ";
-  PutU32(out, 16);
-  PutU16(out, 1);
-  PutU16(out, channels);
-  PutU32(out, rate);
-  PutU32(out, rate * channels * 2);
-  PutU16(out, static_cast<std::uint16_t>(channels * 2));
-  PutU16(out, 16);
-  out += "data";
-  PutU32(out, dataBytes);
-  for (std::int16_t s : samples) PutU16(out, static_cast<std::uint16_t>(s));
-  std::ofstream(path, std::ios::binary) << out;
+  std::ofstream(path, std::ios::binary)
+      << Riff(Chunk("fmt ", FormatBody(1, channels, rate, 16)) +
+              Chunk("data", testing::SampleBytes(samples)));
 }
 
 std::vector<std::int16_t> Ramp(size_t count) {
@@ -158,11 +144,11 @@ TEST_F(AudioOutputTest, ALongWavIsPlayedWithoutBeingLoaded) {
   {
     std::fstream file(wav, std::ios::binary | std::ios::in | std::ios::out);
     std::string sizes;
-    PutU32(sizes, 36 + kDataBytes);
+    PutLe(sizes, 36 + kDataBytes, 4);
     file.seekp(4);
     file.write(sizes.data(), 4);
     sizes.clear();
-    PutU32(sizes, kDataBytes);
+    PutLe(sizes, kDataBytes, 4);
     file.seekp(40);
     file.write(sizes.data(), 4);
   }
@@ -189,21 +175,10 @@ TEST_F(AudioOutputTest, A24BitFileIsStreamedThroughTheConverter) {
   std::string data;
   for (const std::int16_t s : samples) {
     data.push_back('\0');
-    PutU16(data, static_cast<std::uint16_t>(s));
+    PutLe(data, static_cast<std::uint16_t>(s), 2);
   }
-  std::string file = "RIFF";
-  PutU32(file, 36 + static_cast<std::uint32_t>(data.size()));
-  file += "WAVEfmt ";
-  PutU32(file, 16);
-  PutU16(file, 1);
-  PutU16(file, 1);
-  PutU32(file, 44100);
-  PutU32(file, 44100 * 3);
-  PutU16(file, 3);
-  PutU16(file, 24);
-  file += "data";
-  PutU32(file, static_cast<std::uint32_t>(data.size()));
-  std::ofstream(root_ / "deep.wav", std::ios::binary) << file << data;
+  std::ofstream(root_ / "deep.wav", std::ios::binary)
+      << Riff(Chunk("fmt ", FormatBody(1, 1, 44100, 24)) + Chunk("data", data));
   {
     AudioOutput audio;
     ASSERT_TRUE(audio.Play(root_ / "deep.wav")) << audio.LastError();

@@ -10,45 +10,34 @@
 #include <vector>
 
 #include "tests/test_files.h"
+#include "tests/wav_bytes.h"
 
 namespace boomforge {
 namespace {
 namespace fs = std::filesystem;
 
-void PutU32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-void PutU16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xff));
-  out.push_back(static_cast<char>(v >> 8));
-}
+using testing::PutLe;
 
 // A WAV with the given coding and raw sample bytes; extraChunk goes before the data.
 std::string Wav(uint16_t tag, uint16_t channels, uint16_t bits, const std::string& data,
                 const std::string& extraChunk = "", bool extensible = false,
                 uint32_t dataSize = 0xFFFFFFFFu) {
-  std::string fmt;
-  PutU16(fmt, extensible ? 0xFFFE : tag);
-  PutU16(fmt, channels);
-  PutU32(fmt, 44100);
-  PutU32(fmt, 44100u * channels * bits / 8);
-  PutU16(fmt, static_cast<uint16_t>(channels * bits / 8));
-  PutU16(fmt, bits);
+  std::string fmt = testing::FormatBody(extensible ? 0xFFFE : tag, channels, 44100, bits);
   if (extensible) {
-    PutU16(fmt, 22);
-    PutU16(fmt, bits);
-    PutU32(fmt, 0);
-    PutU16(fmt, tag);
+    PutLe(fmt, 22, 2);
+    PutLe(fmt, bits, 2);
+    PutLe(fmt, 0, 4);
+    PutLe(fmt, tag, 2);
     fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
   }
   std::string out = "RIFF";
-  PutU32(out, 0);
+  PutLe(out, 0, 4);
   out += "WAVEfmt ";
-  PutU32(out, static_cast<uint32_t>(fmt.size()));
+  PutLe(out, static_cast<uint32_t>(fmt.size()), 4);
   out += fmt;
   out += extraChunk;
   out += "data";
-  PutU32(out, dataSize == 0xFFFFFFFFu ? static_cast<uint32_t>(data.size()) : dataSize);
+  PutLe(out, dataSize == 0xFFFFFFFFu ? static_cast<uint32_t>(data.size()) : dataSize, 4);
   return out + data;
 }
 

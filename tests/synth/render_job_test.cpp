@@ -122,6 +122,48 @@ TEST_F(RenderJobTest, PreparedRendersRunBackwardsGiveTheBytesOfRendersInTurn) {
   for (int i = 0; i < 2000; ++i) ASSERT_EQ(state.random(), inTurn.random()) << i;
 }
 
+// The samples of the WAVs, the same results, through one scratch and one sample buffer.
+TEST_F(RenderJobTest, RendersInMemoryHoldTheSamplesOfTheWavsOfRendersInTurn) {
+  SoundParameters inTurnSound;
+  EnvelopeTable inTurnEnvelopes;
+  SetStartupEnvelopes(inTurnEnvelopes);
+  EngineState inTurn;
+  std::vector<RenderResult> written;
+  for (size_t i = 0; i < sounds_.size(); ++i) {
+    Load(i, inTurnSound, inTurnEnvelopes);
+    written.push_back(RenderSound(inTurnSound, inTurnEnvelopes, inTurn, Wav("inturn", i)));
+  }
+
+  SoundParameters p;
+  EnvelopeTable e;
+  SetStartupEnvelopes(e);
+  EngineState state;
+  std::vector<RenderJob> jobs;
+  for (size_t i = 0; i < sounds_.size(); ++i) {
+    Load(i, p, e);
+    jobs.push_back(PrepareRender(p, e, state));
+  }
+  RenderScratch scratch;
+  std::vector<int16_t> samples = {1, 2, 3};
+  for (size_t i = jobs.size(); i-- > 0;) {
+    const RenderResult result = RunRenderInMemory(jobs[i], samples, scratch);
+    EXPECT_EQ(result.ok, written[i].ok) << i;
+    EXPECT_EQ(result.prepared, written[i].prepared) << i;
+    EXPECT_EQ(result.samples, written[i].samples) << i;
+    EXPECT_EQ(result.peak, written[i].peak) << i;
+    ASSERT_EQ(samples.size(), static_cast<size_t>(result.samples)) << i;
+    std::string bytes;
+    for (const int16_t s : samples) {
+      bytes.push_back(static_cast<char>(s & 0xff));
+      bytes.push_back(static_cast<char>((s >> 8) & 0xff));
+    }
+    const std::string wav = fs::exists(Wav("inturn", i)) ? ReadAll(Wav("inturn", i)) : "";
+    EXPECT_EQ(bytes, wav.substr(std::min<size_t>(44, wav.size()))) << i;
+    EXPECT_FALSE(RunRenderInMemory(jobs[i], samples, scratch).ok) << "a job runs once";
+    EXPECT_TRUE(samples.empty());
+  }
+}
+
 TEST_F(RenderJobTest, ARenderCutShortByAFullDiskMovesTheGeneratorOnAsAWholeRender) {
   const size_t noisy = sounds_.size() - 1;  // 0.4 s of noise
   SoundParameters p;

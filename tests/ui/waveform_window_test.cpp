@@ -24,7 +24,7 @@
 
 #include "analysis/sound_analysis.h"
 #include "analysis/wav_file.h"
-#include "tests/analysis/wav_bytes.h"
+#include "tests/wav_bytes.h"
 #include "tests/test_files.h"
 #include "tests/ui/qt_app.h"
 #include "ui/mainform.h"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+// Builders of WAV files byte by byte, for tests that need files the renderer
+// would never write (other formats, odd chunks) or must not link it.
 namespace boomforge::testing {
 
 inline void PutLe(std::string& out, uint32_t value, int bytes) {
