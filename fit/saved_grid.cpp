@@ -887,9 +887,16 @@ std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const st
     return result;
   }
   {
+    // The sweep read from the first samples may be farther at first, until the envelope fits it.
+    Candidate solved = smooth;
+    const double solvedError = error;
     search.SearchDroop(smooth, error, target);
     if (!search.ReadToneEnvelope(smooth, error, target)) search.Densify(smooth, error);
     search.DropPoints(smooth, error);
+    if (error > solvedError) {
+      smooth = std::move(solved);
+      error = solvedError;
+    }
   }
   double gridError = 1e300;
   Candidate grid = search.ChooseLevels(smooth, gridError);
