@@ -5,13 +5,16 @@
 Targets are sounds rendered from random parameters (which the fit never sees) and any recorded drums
 given on the command line. Usage:
   bench/fit_table.py BUILD_DIR [--random N] [--seconds S] [--jobs J] [--fit-seed N] [--only I,J,...]
-                    [--keep DIR] [--recordings LIST] [RECORDING ...]
---keep DIR keeps each target's fit (NAME.bf, NAME.wav) there to listen to or study; --only fits only
+                    [--parallel P] [--keep DIR] [--recordings LIST] [RECORDING ...]
+--keep DIR keeps each target's fit (NAME.bf, NAME.wav, and its messages in NAME.log) there to listen to or study; --only fits only
 the targets of those numbers (in the table's order), the others still drawn so that each stays the same.
 --recordings LIST names more recordings, one path a line.
 --fit-seed N is the fit's own seed (the targets' random sounds come from --seed).
+--parallel P runs P fits at once: a fit's result does not depend on load, only its wall time does, so
+this is for accuracy tables (with --jobs 1), not for timing.
 """
 import argparse
+import concurrent.futures
 import math
 import os
 import random
@@ -105,6 +108,8 @@ def fit(build, target, out, seconds, jobs, seed):
                           "--seed", str(seed)],
                          capture_output=True, text=True)
     wall = time.monotonic() - start
+    with open(out[:-3] + ".log", "w") as log:
+        log.write(run.stderr)
     m = re.search(r"fit distance ([0-9.]+), best preset distance ([0-9.]+) \(([^)]*)\)", run.stderr)
     if not m:
         return None
@@ -120,6 +125,7 @@ def main():
     ap.add_argument("--seed", type=int, default=17)
     ap.add_argument("--fit-seed", type=int, default=1, help="the fit's own --seed")
     ap.add_argument("--only", help="numbers of the targets to fit, as 4,7,8")
+    ap.add_argument("--parallel", type=int, default=1, help="fits run at once")
     ap.add_argument("--keep", help="folder that keeps each fit")
     ap.add_argument("--recordings", dest="recording_list", help="file naming recordings, one a line")
     ap.add_argument("recordings", nargs="*")
@@ -144,25 +150,30 @@ def main():
     print("|---|---|---|---|---|---|---|")
     ratios = {}
     only = {int(i) for i in args.only.split(",")} if args.only else None
-    for i, (kind, t) in enumerate(targets):
-        if only is not None and i not in only:
-            continue
-        name = os.path.relpath(t, work) if t.startswith(work) else "/".join(t.split("/")[-2:])
-        out = os.path.join(work, "fit.bf")
-        r = fit(args.build, t, out, args.seconds, args.jobs, args.fit_seed)
-        if r is None:
-            print(f"| {name} | {kind} | - | - | fit failed | - | - |")
-        else:
-            print(f"| {name} | {kind} | {r[1]:.4f} | {r[2]} | {r[0]:.4f} | {r[0] / r[1]:.2f} | {r[3]:.1f} |")
-            ratios.setdefault(kind, []).append(r[0] / r[1])
-            if args.keep:
-                keep = os.path.join(args.keep, f"{i:02d}-" + re.sub(r"[^A-Za-z0-9_.-]+", "_", name))
-                for ext in (".bf", ".wav"):
-                    if os.path.exists(out[:-3] + ext):
-                        shutil.copyfile(out[:-3] + ext, keep.rsplit(".", 1)[0] + "-fit" + ext)
-                if kind == "random":
-                    shutil.copyfile(t[:-4] + ".bf", keep.rsplit(".", 1)[0] + "-target.bf")
-        sys.stdout.flush()
+    chosen = [(i, kind, t) for i, (kind, t) in enumerate(targets) if only is None or i in only]
+
+    def run(item):
+        i, kind, t = item
+        out = os.path.join(work, f"fit{i}.bf")
+        return fit(args.build, t, out, args.seconds, args.jobs, args.fit_seed), out
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.parallel)) as pool:
+        for (i, kind, t), (r, out) in zip(chosen, pool.map(run, chosen)):
+            name = os.path.relpath(t, work) if t.startswith(work) else "/".join(t.split("/")[-2:])
+            if r is None:
+                print(f"| {name} | {kind} | - | - | fit failed | - | - |")
+            else:
+                print(f"| {name} | {kind} | {r[1]:.4f} | {r[2]} | {r[0]:.4f} | {r[0] / r[1]:.4f} | {r[3]:.1f} |")
+                ratios.setdefault(kind, []).append(r[0] / r[1])
+                if args.keep:
+                    keep = os.path.join(args.keep, f"{i:02d}-" + re.sub(r"[^A-Za-z0-9_.-]+", "_", name))
+                    for ext in (".bf", ".wav", ".log"):
+                        if os.path.exists(out[:-3] + ext):
+                            shutil.copyfile(out[:-3] + ext, keep.rsplit(".", 1)[0] + "-fit" + ext)
+                    if kind == "random":
+                        shutil.copyfile(t[:-4] + ".bf", keep.rsplit(".", 1)[0] + "-target.bf")
+                        shutil.copyfile(t, keep.rsplit(".", 1)[0] + "-target.wav")
+            sys.stdout.flush()
     limits = {"random": 0.2, "recorded": 0.5}
     for kind, values in ratios.items():
         mean = math.exp(sum(math.log(v) for v in values) / len(values))

@@ -20,6 +20,7 @@
 #include "fit/evaluator.h"
 #include "fit/factory_presets.h"
 #include "fit/pitch_track.h"
+#include "fit/saved_grid.h"
 #include "fit/sound_encoding.h"
 #include "fit/structure_starts.h"
 #include "model/sound_file.h"
@@ -33,9 +34,10 @@ constexpr double kCandidatesPerSecondAtOneSecond = 340.0;
 constexpr double kShortestCostSeconds = 0.25;
 
 // Shares of the budget: every structure coarsely, then the best few with every envelope point free,
-// then a refinement of the best sound, section by section, a low tone's waveform, and a polish of
-// the saved values (which takes what is left). Steps are the searches' first steps in [0, 1] units;
-// the floors those of the coarse and fine distances.
+// then a refinement of the best sound, section by section, a low tone's waveform, a search of the
+// saved values' grid led by the samples, and a polish of the saved values (which takes what is
+// left). Steps are the searches' first steps in [0, 1] units; the floors those of the coarse and fine
+// distances.
 constexpr double kScreenShare = 0.29;
 constexpr double kFollowShare = 0.25;
 // The best few structures of the screen are screened once more from their start with another first
@@ -44,6 +46,9 @@ constexpr size_t kRedrawn = 4;
 constexpr double kRedrawShare = 0.08;
 constexpr double kRefineShare = 0.21;
 constexpr double kWaveShare = 0.05;
+// At most this share searches the saved values' grid by the samples, where the best sound's samples
+// are already near the target's.
+constexpr double kGridShare = 0.12;
 constexpr size_t kFollowed = 3;
 constexpr int kProbeRounds = 2;  // discrete changes tried one after another
 constexpr int kScreenProbeRounds = 1;
@@ -939,7 +944,8 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     evaluator.SetTarget(spectra);
     search.Offer(evaluator.Measure({both}).front(), both);
   };
-  const auto remaining = [&] { return budget - evaluator.Measured() - search.Spent(); };
+  long long gridUsed = 0;
+  const auto remaining = [&] { return budget - evaluator.Measured() - search.Spent() - gridUsed; };
   const auto going = [&] { return !fine.empty() && !search.Cancelled(); };
   for (int round = 0; round < kRefineRounds && going(); ++round) {
     refineRound(static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget)));
@@ -961,6 +967,15 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     wave.back().evaluations = share(kWaveShare, 1);
     search.RunAll(wave, spectra, spectra);
   }
+  if (going()) {
+    const auto grid = SearchSavedGrid({result.p, result.envelopes}, target, share(kGridShare, 1),
+                                      JobCount(options.jobs), options.cancel);
+    if (grid) {
+      gridUsed = grid->used;
+      evaluator.SetTarget(spectra);
+      search.Offer(evaluator.Measure({grid->best}).front(), grid->best);
+    }
+  }
   // The polish takes what is left, and ends early where no smallest step improves; from there a
   // refinement may lead on, and a polish after it, while enough is left.
   std::vector<Candidate> checkpoints;
@@ -976,7 +991,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     if (result.distance >= before) break;
   }
   checkpoint();
-  result.candidates = evaluator.Measured() + search.Spent();
+  result.candidates = evaluator.Measured() + search.Spent() + gridUsed;
   result.cancelled = search.Cancelled();
   // Chosen by the search's distance, which prefers a shorter sound to a longer one as near, and
   // reported as D is defined: of the best sounds before and after each later round, the nearest by D.

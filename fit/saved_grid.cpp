@@ -1,0 +1,918 @@
+// SPDX-License-Identifier: MIT
+#include "fit/saved_grid.h"
+
+#include <nlopt.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "fit/audio_input.h"
+#include "fit/candidate_render.h"
+#include "fit/pitch_track.h"
+#include "fit/sound_encoding.h"
+#include "synth/frequency_text.h"
+
+namespace boomforge {
+namespace {
+
+// Where start's samples differ from the target's by more than this share of its energy, they are
+// another sound's, and a nearer one is not found through them.
+constexpr double kNearEnough = 0.3;
+// The search goes on from the solve only once it is this near.
+constexpr double kSolvedEnough = 0.02;
+// Rows of the solve's steps: a sound's start says the most about its values.
+constexpr size_t kSolveSamples = 65536;
+constexpr int kSolveRounds = 40;
+constexpr int kLevelRounds = 4;  // the samples are linear in the levels
+constexpr int kDropRounds = 20;
+constexpr int kDensePoints = 16;
+// A point is dropped where the error without it is at most this much larger (plus the rounding).
+constexpr double kDropTolerance = 1.1;
+// A point whose loss raises the error by less than the 16-bit rounding of the samples adds nothing.
+constexpr double kRoundingPerSample = 1.0 / 12;
+// A lone tone's amplitude is read where its sine is at least this, with corners this many 16-bit
+// steps, or this share of the loudest amplitude, off the line between the points around them.
+constexpr double kSineLeast = 0.7;
+constexpr double kCornerSteps = 4, kCornerShare = 0.01;
+// The tone alone is kept where it is at most this much farther than with the other sections.
+constexpr double kAloneTolerance = 1.05;
+// Levels tried either side of a section's own.
+constexpr int kLevelReach = 12;
+// Envelope levels may rise this high while solving; the Level chosen afterwards brings them back.
+constexpr double kSolvedLevelLimit = 400;
+constexpr int kHighestDroop = 100;
+// F1 tried at F2 x 2^(k/kRungsPerOctave), k from -kLadderBelow to kLadderAbove, for every Droop; the
+// best kRefined refined against the first samples.
+constexpr int kLadderBelow = 24, kLadderAbove = 144;
+constexpr double kRungsPerOctave = 24;
+constexpr size_t kRefined = 12;
+constexpr int kRefineEvaluations = 200;
+// The first samples judged: this many cycles of F2, with this many knots and start phases.
+constexpr double kFirstCycles = 1.0;
+constexpr size_t kHats = 5;
+constexpr int kPhaseSteps = 72;
+// F1 slid this many hundredths either way with the phase that keeps the sweep's later phase.
+constexpr int kSlideReach = 150;
+constexpr double kDegreesPerRadian = 57.29578;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kLowestHz = 20.0, kHighestHz = 18000.0;
+constexpr double kSampleScale = 32768.0;
+
+// A value the samples depend on smoothly: solved at any precision, saved on its grid.
+struct Value {
+  enum class Kind { Frequency, Phase, Level, Time };
+  Kind kind;
+  const ParameterInfo* control = nullptr;
+  int envelope = 0, slot = 0;
+};
+
+std::vector<Value> SmoothValues(const Candidate& c) {
+  std::vector<Value> values;
+  const auto& on = c.p.chkOn;
+  const auto frequency = [&](int section, const char* name) {
+    if (on[static_cast<size_t>(section)] == 1) values.push_back({Value::Kind::Frequency, FindControl(name)});
+  };
+  frequency(kSectionTone, "txtTF1");
+  frequency(kSectionTone, "txtTF2");
+  if (on[kSectionTone] == 1) values.push_back({Value::Kind::Phase, FindControl("txtTPhase")});
+  frequency(kSectionOvertones, "txtOF1");
+  frequency(kSectionOvertones, "txtOF2");
+  frequency(kSectionBand1, "txtNF");
+  frequency(kSectionBand2, "txtNF2");
+  for (int e = 1; e <= kEnvelopeCount; ++e) {
+    if (!EnvelopeInUse(c.p, e)) continue;
+    const int end = EndMarkSlot(c.envelopes.Row(e));
+    for (int k = 0; k < end; ++k) {
+      values.push_back({Value::Kind::Level, nullptr, e, k});
+      if (k > 0) values.push_back({Value::Kind::Time, nullptr, e, k});
+    }
+  }
+  return values;
+}
+
+double Hz(const std::string& box) {
+  std::string copy = box;
+  return std::clamp(UntunedFrequency(copy).value_or(200.0), kLowestHz, kHighestHz);
+}
+
+std::string FineText(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9f", v);
+  return text;
+}
+
+double Get(const Value& v, const Candidate& c) {
+  switch (v.kind) {
+    case Value::Kind::Frequency:
+      return Hz(v.control->TextValue(c.p));
+    case Value::Kind::Phase:
+      return LeadingNumber(v.control->TextValue(c.p));
+    case Value::Kind::Level:
+      return c.envelopes.Row(v.envelope)[static_cast<size_t>(v.slot)].level;
+    case Value::Kind::Time:
+      return c.envelopes.Row(v.envelope)[static_cast<size_t>(v.slot)].time;
+  }
+  return 0;
+}
+
+void Set(const Value& v, Candidate& c, double x) {
+  switch (v.kind) {
+    case Value::Kind::Frequency:
+      v.control->textField(c.p) = FineText(std::clamp(x, kLowestHz, kHighestHz));
+      break;
+    case Value::Kind::Phase:
+      v.control->textField(c.p) = FineText(x);
+      break;
+    case Value::Kind::Level:
+      // Above 100 while solving: the section's Level is chosen afterwards, which brings them back.
+      c.envelopes.Row(v.envelope)[static_cast<size_t>(v.slot)].level = std::clamp(x, 0.0, kSolvedLevelLimit);
+      break;
+    case Value::Kind::Time: {
+      EnvelopeRow& row = c.envelopes.Row(v.envelope);
+      const auto k = static_cast<size_t>(v.slot);
+      const double next = static_cast<int>(k) + 1 < EndMarkSlot(row) ? row[k + 1].time : 1e9;
+      row[k].time = std::clamp(x, row[k - 1].time, next);
+      break;
+    }
+  }
+}
+
+// The step of the solve's differences: large enough that the samples move by more than their 16-bit
+// rounding, which would make the differences noise.
+double Delta(const Value& v, const Candidate& c) {
+  switch (v.kind) {
+    case Value::Kind::Frequency:
+      return std::max(0.01, 2e-3 * Get(v, c));
+    case Value::Kind::Phase:
+      return 0.5;
+    case Value::Kind::Level:
+      return 0.5;
+    case Value::Kind::Time: {
+      const EnvelopeRow& row = c.envelopes.Row(v.envelope);
+      const auto k = static_cast<size_t>(v.slot);
+      return std::max(0.5, 0.01 * (row[k].time - row[k - 1].time));
+    }
+  }
+  return 0.1;
+}
+
+// c with every smooth value on its saved grid.
+Candidate OnGrid(Candidate c) {
+  for (const Value& v : SmoothValues(c)) {
+    const double x = Get(v, c);
+    switch (v.kind) {
+      case Value::Kind::Frequency:
+        v.control->textField(c.p) = FrequencyBoxText(x);
+        break;
+      case Value::Kind::Phase: {
+        const double tenths = std::fmod(std::fmod(std::round(x * 10), 3600.0) + 3600.0, 3600.0);
+        v.control->textField(c.p) = PhaseBoxText(tenths / 10);
+        break;
+      }
+      case Value::Kind::Level:
+        Set(v, c, std::min(100.0, std::round(x)));
+        break;
+      case Value::Kind::Time:
+        Set(v, c, std::round(x));
+        break;
+    }
+  }
+  return c;
+}
+
+// One grid step of a saved value, integers included.
+struct GridValue {
+  const ParameterInfo* integer = nullptr;  // else value
+  Value value{};
+};
+
+std::vector<GridValue> GridValues(const Candidate& c) {
+  static const std::vector<std::pair<int, std::vector<const char*>>> kIntegers = {
+      {kSectionTone, {"sliLev(0)", "sliTDroop"}},   {kSectionNoise, {"sliLev(1)", "sliNSlope"}},
+      {kSectionOvertones, {"sliLev(2)", "sliOParam"}}, {kSectionBand1, {"sliLev(3)", "sliNdF"}},
+      {kSectionBand2, {"sliLev(4)", "sliNdF2"}},     {kSectionDistortion, {"sliDist"}},
+  };
+  std::vector<GridValue> out;
+  for (const auto& [section, names] : kIntegers) {
+    if (c.p.chkOn[static_cast<size_t>(section)] != 1) continue;
+    for (const char* name : names) out.push_back({FindControl(name), {}});
+  }
+  for (const Value& v : SmoothValues(c)) out.push_back({nullptr, v});
+  return out;
+}
+
+// c moved by steps grid steps of g; false where that leaves the value's range.
+bool Move(const GridValue& g, Candidate& c, int steps) {
+  if (g.integer != nullptr) {
+    int& x = g.integer->intField(c.p);
+    const int y = x + steps;
+    if (y < g.integer->minimum || y > g.integer->maximum) return false;
+    x = y;
+    return true;
+  }
+  const Value& v = g.value;
+  const double x = Get(v, c);
+  switch (v.kind) {
+    case Value::Kind::Frequency: {
+      const double hundredths = std::round(x * 100) + steps;
+      if (hundredths < kLowestHz * 100 || hundredths > kHighestHz * 100) return false;
+      v.control->textField(c.p) = FrequencyBoxText(hundredths / 100);
+      return true;
+    }
+    case Value::Kind::Phase: {
+      const double tenths = std::fmod(std::fmod(std::round(x * 10) + steps, 3600.0) + 3600.0, 3600.0);
+      v.control->textField(c.p) = PhaseBoxText(tenths / 10);
+      return true;
+    }
+    case Value::Kind::Level:
+      if (x + steps < 0 || x + steps > 100) return false;
+      Set(v, c, x + steps);
+      return true;
+    case Value::Kind::Time: {
+      Set(v, c, x + steps);
+      return Get(v, c) == x + steps;
+    }
+  }
+  return false;
+}
+
+// The envelopes a section's Level scales.
+std::vector<int> LevelEnvelopes(int section) {
+  switch (section) {
+    case kSectionTone: return {kEnvTone};
+    case kSectionNoise: return {kEnvNoise};
+    case kSectionOvertones: return {kEnvOvertoneA, kEnvOvertoneB};
+    case kSectionBand1: return {kEnvBand1};
+    case kSectionBand2: return {kEnvBand2};
+    default: return {};
+  }
+}
+
+// Renders batches of candidates on a fixed number of threads and gives each one's squared sample
+// difference from the target (in 16-bit steps), and where asked the difference itself over the first
+// rows; within a limit of renders.
+class SampleMeter {
+ public:
+  SampleMeter(const std::vector<float>& target, int jobs, long long limit, const std::atomic<bool>* cancel)
+      : target_(target), jobs_(std::max(1, jobs)), limit_(limit), cancel_(cancel) {
+    for (int t = 0; t < jobs_; ++t) renderers_.push_back(std::make_unique<CandidateRenderer>());
+  }
+
+  size_t Rows() const { return std::min(target_.size(), kSolveSamples); }
+  long long Used() const { return used_; }
+  bool Cancelled() const { return cancel_ != nullptr && cancel_->load(); }
+  bool Fits(size_t count) const { return used_ + static_cast<long long>(count) <= limit_ && !Cancelled(); }
+
+  // False (and nothing measured) where the batch does not fit in what is left.
+  bool Measure(const std::vector<Candidate>& batch, std::vector<double>& errors,
+               std::vector<std::vector<float>>* differences = nullptr) {
+    if (!Fits(batch.size())) return false;
+    used_ += static_cast<long long>(batch.size());
+    errors.assign(batch.size(), 1e300);
+    if (differences != nullptr) differences->assign(batch.size(), std::vector<float>(Rows(), 0.0f));
+    std::atomic<size_t> next{0};
+    const auto work = [&](CandidateRenderer& renderer) {
+      std::vector<float> samples;
+      for (size_t i = next++; i < batch.size(); i = next++) {
+        if (!renderer.Render(batch[i].p, batch[i].envelopes, samples)) continue;
+        // Only over the target: what follows its end was cut below -60 dBFS, so unknown, not silent.
+        double error = 0;
+        for (size_t k = 0; k < target_.size(); ++k) {
+          const double t = k < target_.size() ? target_[k] : 0.0;
+          const double d = (t - (k < samples.size() ? samples[k] : 0.0)) * kSampleScale;
+          error += d * d;
+          if (differences != nullptr && k < Rows()) (*differences)[i][k] = static_cast<float>(d);
+        }
+        errors[i] = error;
+      }
+    };
+    std::vector<std::thread> threads;
+    const size_t count = std::min(renderers_.size(), batch.size());
+    for (size_t t = 1; t < count; ++t) threads.emplace_back(work, std::ref(*renderers_[t]));
+    work(*renderers_[0]);
+    for (std::thread& t : threads) t.join();
+    return true;
+  }
+
+ private:
+  const std::vector<float>& target_;
+  int jobs_;
+  long long limit_;
+  const std::atomic<bool>* cancel_;
+  long long used_ = 0;
+  std::vector<std::unique_ptr<CandidateRenderer>> renderers_;
+};
+
+// x solved from A x = b by Gaussian elimination with partial pivoting; false when singular.
+bool SolveLinear(std::vector<double> a, std::vector<double> b, std::vector<double>& x) {
+  const size_t n = b.size();
+  for (size_t c = 0; c < n; ++c) {
+    size_t pivot = c;
+    for (size_t r = c + 1; r < n; ++r) {
+      if (std::fabs(a[r * n + c]) > std::fabs(a[pivot * n + c])) pivot = r;
+    }
+    if (a[pivot * n + c] == 0) return false;
+    if (pivot != c) {
+      for (size_t k = 0; k < n; ++k) std::swap(a[c * n + k], a[pivot * n + k]);
+      std::swap(b[c], b[pivot]);
+    }
+    for (size_t r = c + 1; r < n; ++r) {
+      const double f = a[r * n + c] / a[c * n + c];
+      for (size_t k = c; k < n; ++k) a[r * n + k] -= f * a[c * n + k];
+      b[r] -= f * b[c];
+    }
+  }
+  x.assign(n, 0);
+  for (size_t c = n; c-- > 0;) {
+    double s = b[c];
+    for (size_t k = c + 1; k < n; ++k) s -= a[c * n + k] * x[k];
+    x[c] = s / a[c * n + c];
+  }
+  return std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
+}
+
+// x's first samples against A(k) sin(psi(k) + phase), A piecewise linear between kHats evenly spaced
+// knots with levels fitted by least squares. The amplitude may bend, the phase may not: only the
+// sweep's own fall follows the samples.
+class FirstSamples {
+ public:
+  FirstSamples(const std::vector<float>& x, const std::vector<double>& psi) {
+    const size_t n = psi.size();
+    const double segment = static_cast<double>(n - 1) / static_cast<double>(kHats - 1);
+    for (size_t k = 0; k < n; ++k) {
+      const double u = static_cast<double>(k) / segment;
+      const size_t left = std::min(static_cast<size_t>(u), kHats - 2);
+      const double w = u - static_cast<double>(left);
+      const double s = std::sin(psi[k]), co = std::cos(psi[k]);
+      const std::array<double, 4> basis{(1 - w) * s, (1 - w) * co, w * s, w * co};
+      for (size_t i = 0; i < 4; ++i) {
+        for (size_t j = 0; j < 4; ++j) gram_[(2 * left + i) * kParts + 2 * left + j] += basis[i] * basis[j];
+        right_[2 * left + i] += basis[i] * x[k];
+      }
+      energy_ += static_cast<double>(x[k]) * x[k];
+    }
+  }
+
+  // The error at phase; loudness, where given, the fitted levels' sum (negative: the other half cycle).
+  double ErrorAt(double phase, double* loudness = nullptr) const {
+    // sin(psi + phase) = sin(psi) cos(phase) + cos(psi) sin(phase).
+    const double a = std::cos(phase), b = std::sin(phase);
+    std::vector<double> normal(kHats * kHats), r(kHats), levels;
+    for (size_t i = 0; i < kHats; ++i) {
+      for (size_t j = 0; j < kHats; ++j) {
+        normal[i * kHats + j] = a * a * gram_[2 * i * kParts + 2 * j] + a * b * gram_[2 * i * kParts + 2 * j + 1] +
+                                b * a * gram_[(2 * i + 1) * kParts + 2 * j] +
+                                b * b * gram_[(2 * i + 1) * kParts + 2 * j + 1];
+      }
+      r[i] = a * right_[2 * i] + b * right_[2 * i + 1];
+    }
+    if (!SolveLinear(normal, r, levels)) return 1e300;
+    double fitted = 0;
+    for (size_t i = 0; i < kHats; ++i) fitted += levels[i] * r[i];
+    if (loudness != nullptr) *loudness = std::accumulate(levels.begin(), levels.end(), 0.0);
+    return energy_ - fitted;
+  }
+
+  // The best of kPhaseSteps phases (radians).
+  double BestPhase(double& error) const {
+    double best = 0;
+    error = 1e300;
+    for (int step = 0; step < kPhaseSteps; ++step) {
+      const double phase = kTwoPi * step / kPhaseSteps;
+      const double e = ErrorAt(phase);
+      if (e < error) {
+        error = e;
+        best = phase;
+      }
+    }
+    return best;
+  }
+
+ private:
+  static constexpr size_t kParts = 2 * kHats;  // each knot's hat times sin(psi) and times cos(psi)
+  std::array<double, kParts * kParts> gram_{};
+  std::array<double, kParts> right_{};
+  double energy_ = 0;
+};
+
+// The tone's phase before each of the first samples, as the tone section sums it.
+std::vector<double> SweepPhases(const ToneSweep& sweep, double T, size_t count) {
+  std::vector<double> psi(count);
+  double sum = 0;
+  for (size_t k = 0; k < count; ++k) {
+    sum += kTwoPi * SweepFrequency(sweep, T, static_cast<double>(k)) / kFitSampleRate;
+    psi[k] = sum;
+  }
+  return psi;
+}
+
+struct FirstSamplesProblem {
+  const std::vector<float>* x;
+  int droop;
+  double hz2, T;
+  size_t count;
+};
+
+// log F1 and the phase (radians) against the first samples.
+double FirstSamplesCost(const std::vector<double>& v, std::vector<double>& /*gradient*/, void* data) {
+  const auto& p = *static_cast<const FirstSamplesProblem*>(data);
+  const FirstSamples fit(*p.x, SweepPhases({std::exp(v[0]), p.hz2, p.droop}, p.T, p.count));
+  return fit.ErrorAt(v[1]);
+}
+
+class GridSearch {
+ public:
+  GridSearch(const std::vector<float>& target, long long evaluations, int jobs, const std::atomic<bool>* cancel)
+      : meter_(target, jobs, evaluations, cancel) {}
+
+  SampleMeter& Meter() { return meter_; }
+
+  // Gauss-Newton steps with Levenberg-Marquardt damping on values, off the grid; c and error become
+  // the best point found, until the rounds or what is left to measure run out.
+  void Solve(Candidate& c, double& error, const std::vector<Value>& values, int rounds) {
+    const size_t n = values.size();
+    std::vector<double> errors;
+    std::vector<std::vector<float>> differences;
+    if (n == 0 || !meter_.Measure({c}, errors, &differences)) return;
+    error = errors[0];
+    std::vector<float> r0 = std::move(differences[0]);
+    double damping = 1e-3;
+    const size_t rows = meter_.Rows();
+    for (int round = 0; round < rounds; ++round) {
+      std::vector<Candidate> batch(n, c);
+      std::vector<double> moved(n, 0);
+      for (size_t i = 0; i < n; ++i) {
+        const double x = Get(values[i], c);
+        const double delta = Delta(values[i], c);
+        Set(values[i], batch[i], x + delta);
+        moved[i] = Get(values[i], batch[i]) - x;
+        if (moved[i] == 0) {
+          Set(values[i], batch[i], x - delta);
+          moved[i] = Get(values[i], batch[i]) - x;
+        }
+      }
+      if (!meter_.Measure(batch, errors, &differences)) return;
+      // A column is how the render moves with its value: the differences fall as it nears the target.
+      std::vector<std::vector<double>> columns(n, std::vector<double>(rows, 0.0));
+      for (size_t i = 0; i < n; ++i) {
+        if (moved[i] == 0) continue;
+        for (size_t k = 0; k < rows; ++k) columns[i][k] = (r0[k] - differences[i][k]) / moved[i];
+      }
+      std::vector<double> normal(n * n, 0.0), gradient(n, 0.0);
+      double largest = 0;
+      for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i; j < n; ++j) {
+          double s = 0;
+          for (size_t k = 0; k < rows; ++k) s += columns[i][k] * columns[j][k];
+          normal[i * n + j] = normal[j * n + i] = s;
+        }
+        double s = 0;
+        for (size_t k = 0; k < rows; ++k) s += columns[i][k] * r0[k];
+        gradient[i] = s;
+        largest = std::max(largest, normal[i * n + i]);
+      }
+      if (largest <= 0) return;
+      bool improved = false;
+      const double before = error;
+      for (int attempt = 0; attempt < 8 && !improved; ++attempt) {
+        std::vector<double> damped = normal, step;
+        for (size_t i = 0; i < n; ++i) damped[i * n + i] += damping * normal[i * n + i] + 1e-12 * largest;
+        if (!SolveLinear(damped, gradient, step)) {
+          damping *= 10;
+          continue;
+        }
+        Candidate trial = c;
+        for (size_t i = 0; i < n; ++i) Set(values[i], trial, Get(values[i], trial) + step[i]);
+        if (!meter_.Measure({trial}, errors, &differences)) return;
+        if (errors[0] < error) {
+          c = std::move(trial);
+          error = errors[0];
+          r0 = std::move(differences[0]);
+          damping = std::max(1e-9, damping / 3);
+          improved = true;
+        } else {
+          damping *= 4;
+        }
+      }
+      if (!improved || before - error < 1e-9 * before) return;
+    }
+  }
+
+  // Every Droop with a ladder of F1 values, judged on the first samples, where the fall sounds: the
+  // target's samples there against the sweep's sine under an amplitude free to bend. The best,
+  // refined, is kept, with every value solved again.
+  void SearchDroop(Candidate& c, double& error, const std::vector<float>& target) {
+    if (c.p.chkOn[kSectionTone] != 1) return;
+    const Value f1{Value::Kind::Frequency, FindControl("txtTF1")};
+    const Value f2{Value::Kind::Frequency, FindControl("txtTF2")};
+    const Value phase{Value::Kind::Phase, FindControl("txtTPhase")};
+    const EnvelopeRow& row = c.envelopes.Row(kEnvTone);
+    const int end = EndMarkSlot(row);
+    if (end < 2) return;
+    const double T = row[static_cast<size_t>(end - 1)].time;
+    const double hz2 = Get(f2, c);
+    const size_t first = std::min(target.size(), static_cast<size_t>(kFirstCycles * kFitSampleRate / hz2));
+    if (first < 4 * kHats) return;
+    struct Trial {
+      double error;
+      int droop;
+      double hz1, radians;
+    };
+    std::vector<Trial> trials;
+    for (int droop = 0; droop <= kHighestDroop; ++droop) {
+      for (int rung = -kLadderBelow; rung <= kLadderAbove; ++rung) {
+        const double hz1 = std::clamp(hz2 * std::exp2(rung / kRungsPerOctave), kLowestHz, kHighestHz);
+        const FirstSamples fit(target, SweepPhases({hz1, hz2, droop}, T, first));
+        double e = 0;
+        const double radians = fit.BestPhase(e);
+        trials.push_back({e, droop, hz1, radians});
+      }
+    }
+    std::stable_sort(trials.begin(), trials.end(), [](const Trial& a, const Trial& b) { return a.error < b.error; });
+    if (trials.size() > kRefined) trials.resize(kRefined);
+    for (Trial& t : trials) {
+      FirstSamplesProblem problem{&target, t.droop, hz2, T, first};
+      nlopt::opt opt(nlopt::LN_BOBYQA, 2);
+      opt.set_lower_bounds({std::log(kLowestHz), t.radians - 0.5});
+      opt.set_upper_bounds({std::log(kHighestHz), t.radians + 0.5});
+      opt.set_min_objective(FirstSamplesCost, &problem);
+      opt.set_xtol_abs(1e-7);
+      opt.set_maxeval(kRefineEvaluations);
+      opt.set_initial_step({std::log(2.0) / kRungsPerOctave / 2, kTwoPi / kPhaseSteps / 2});
+      std::vector<double> v{std::log(t.hz1), t.radians};
+      double e = t.error;
+      try {
+        opt.optimize(v, e);
+      } catch (const std::exception&) {
+        e = FirstSamplesCost(v, v, &problem);
+      }
+      t = {e, t.droop, std::exp(v[0]), v[1]};
+    }
+    std::stable_sort(trials.begin(), trials.end(), [](const Trial& a, const Trial& b) { return a.error < b.error; });
+    if (trials.empty()) return;
+    {
+      // The levels may come out negative, which is the phase half a cycle on.
+      double loudness = 0;
+      const FirstSamples fit(target, SweepPhases({trials.front().hz1, hz2, trials.front().droop}, T, first));
+      fit.ErrorAt(trials.front().radians, &loudness);
+      if (loudness < 0) trials.front().radians += kTwoPi / 2;
+    }
+    // The first samples judge the sweep apart from the envelope, which is fitted around it afterwards.
+    c.p.sliTDroop = trials.front().droop;
+    Set(f1, c, trials.front().hz1);
+    Set(phase, c, std::fmod(trials.front().radians * kDegreesPerRadian + 720.0, 360.0));
+    Solve(c, error, SmoothValues(c), 0);
+  }
+
+  // A lone tone's envelope read from the samples: under the sweep as it stands, each sample where the
+  // sine is large gives the amplitude, and the corners of that curve (Douglas-Peucker, to a few 16-bit
+  // steps) are the envelope's points; the last segment runs on to 0. False where it does not apply.
+  bool ReadToneEnvelope(Candidate& c, double& error, const std::vector<float>& target) {
+    const auto& on = c.p.chkOn;
+    if (on[kSectionTone] != 1 || on[kSectionNoise] == 1 || on[kSectionOvertones] == 1 || on[kSectionBand1] == 1 ||
+        on[kSectionBand2] == 1 || on[kSectionDistortion] == 1 || c.p.MasterFilter == 1) {
+      return false;
+    }
+    const EnvelopeRow& row = c.envelopes.Row(kEnvTone);
+    const int end = EndMarkSlot(row);
+    if (end < 2) return false;
+    const double T = row[static_cast<size_t>(end - 1)].time;
+    const Value f1{Value::Kind::Frequency, FindControl("txtTF1")};
+    const Value f2{Value::Kind::Frequency, FindControl("txtTF2")};
+    const Value phase{Value::Kind::Phase, FindControl("txtTPhase")};
+    const std::vector<double> psi = SweepPhases({Get(f1, c), Get(f2, c), c.p.sliTDroop}, T, target.size());
+    const double start = Get(phase, c) / kDegreesPerRadian;
+    std::vector<std::pair<double, double>> curve;  // sample, amplitude
+    for (size_t k = 0; k < target.size(); ++k) {
+      const double sine = std::sin(psi[k] + start);
+      if (std::fabs(sine) >= kSineLeast) curve.emplace_back(static_cast<double>(k), target[k] * kSampleScale / sine);
+    }
+    if (curve.size() < 2) return false;
+    double loudest = 0;
+    for (const auto& point : curve) loudest = std::max(loudest, std::fabs(point.second));
+    if (loudest <= 0) return false;
+    // The sweep is not yet exact, so the read wavers by a share of the amplitude.
+    const double tolerance = std::max(kCornerSteps, kCornerShare * loudest);
+    std::vector<size_t> corners{0, curve.size() - 1};
+    for (bool split = true; split && corners.size() < static_cast<size_t>(kMaxEnvelopePoints) - 1;) {
+      split = false;
+      double worst = tolerance;
+      size_t at = 0, segment = 0;
+      for (size_t s = 0; s + 1 < corners.size(); ++s) {
+        const auto& [t0, a0] = curve[corners[s]];
+        const auto& [t1, a1] = curve[corners[s + 1]];
+        for (size_t i = corners[s] + 1; i < corners[s + 1]; ++i) {
+          const double line = a0 + (a1 - a0) * (curve[i].first - t0) / std::max(1.0, t1 - t0);
+          if (std::fabs(curve[i].second - line) > worst) {
+            worst = std::fabs(curve[i].second - line);
+            at = i;
+            segment = s;
+          }
+        }
+      }
+      if (at != 0) {
+        corners.insert(corners.begin() + static_cast<std::ptrdiff_t>(segment) + 1, at);
+        split = true;
+      }
+    }
+    loudest = 0;
+    for (size_t i : corners) loudest = std::max(loudest, std::fabs(curve[i].second));
+    if (loudest <= 0) return false;
+    Candidate trial = c;
+    EnvelopeRow& read = trial.envelopes.Row(kEnvTone);
+    size_t slot = 0;
+    for (size_t i : corners) {
+      const double time = slot == 0 ? 0.0 : curve[i].first;
+      read[slot++] = {time, std::clamp(100 * curve[i].second / loudest, 0.0, 100.0)};
+    }
+    // The last segment on to silence, where it falls.
+    const EnvelopePoint& a = read[slot - 2];
+    const EnvelopePoint& b = read[slot - 1];
+    if (b.level > 0 && b.level < a.level && b.time > a.time) {
+      read[slot++] = {b.time + b.level * (b.time - a.time) / (a.level - b.level), 0.0};
+    }
+    read[slot] = {kEndMark, 0};
+    std::vector<Value> levels, envelopes;
+    for (const Value& v : SmoothValues(trial)) {
+      if (v.kind == Value::Kind::Level) levels.push_back(v);
+      if (v.kind == Value::Kind::Level || v.kind == Value::Kind::Time) envelopes.push_back(v);
+    }
+    double trialError = 1e300;
+    // The samples are linear in the levels (the Level sets their scale): those first.
+    Solve(trial, trialError, levels, kLevelRounds);
+    Solve(trial, trialError, envelopes, kSolveRounds);
+    Solve(trial, trialError, SmoothValues(trial), kSolveRounds);
+    if (trialError >= error) return false;
+    c = std::move(trial);
+    error = trialError;
+    return true;
+  }
+
+  // Each envelope again with kDensePoints evenly spaced points on its present line, solved: a point
+  // moves to a corner the sound has more easily than a corner appears between two points. The points
+  // that add nothing are dropped afterwards.
+  void Densify(Candidate& c, double& error) {
+    Candidate trial = c;
+    for (int e = 1; e <= kEnvelopeCount; ++e) {
+      if (!EnvelopeInUse(c.p, e)) continue;
+      const EnvelopeRow& row = c.envelopes.Row(e);
+      const int end = EndMarkSlot(row);
+      if (end < 2) continue;
+      const double last = row[static_cast<size_t>(end - 1)].time;
+      EnvelopeRow& dense = trial.envelopes.Row(e);
+      for (int k = 0; k < kDensePoints; ++k) {
+        const double t = last * k / (kDensePoints - 1);
+        int s = 1;
+        while (s < end - 1 && row[static_cast<size_t>(s)].time < t) ++s;
+        const EnvelopePoint& a = row[static_cast<size_t>(s - 1)];
+        const EnvelopePoint& b = row[static_cast<size_t>(s)];
+        const double w = b.time > a.time ? std::clamp((t - a.time) / (b.time - a.time), 0.0, 1.0) : 1.0;
+        dense[static_cast<size_t>(k)] = {k == kDensePoints - 1 ? last : std::round(t), a.level + w * (b.level - a.level)};
+      }
+      dense[kDensePoints] = {kEndMark, 0};
+    }
+    // The samples are linear in the levels: those first, then the envelopes under the sweep as it
+    // stands, then every value.
+    std::vector<Value> levels, envelopes;
+    for (const Value& v : SmoothValues(trial)) {
+      if (v.kind == Value::Kind::Level) levels.push_back(v);
+      if (v.kind == Value::Kind::Level || v.kind == Value::Kind::Time) envelopes.push_back(v);
+    }
+    double trialError = 1e300;
+    Solve(trial, trialError, levels, kLevelRounds);
+    Solve(trial, trialError, envelopes, kSolveRounds);
+    Solve(trial, trialError, SmoothValues(trial), kSolveRounds);
+    if (trialError < error) {
+      c = std::move(trial);
+      error = trialError;
+    }
+  }
+
+  // Envelope points without which the sound is as near: a saved sound has only the points it needs,
+  // and a point on the line between its neighbours lies off the grid.
+  void DropPoints(Candidate& c, double& error) {
+    const double rounding = kRoundingPerSample * static_cast<double>(meter_.Rows());
+    for (int e = 1; e <= kEnvelopeCount; ++e) {
+      if (!EnvelopeInUse(c.p, e)) continue;
+      for (int k = EndMarkSlot(c.envelopes.Row(e)) - 2; k >= 1 && meter_.Fits(1); --k) {
+        Candidate trial = c;
+        EnvelopeRow& row = trial.envelopes.Row(e);
+        for (size_t s = static_cast<size_t>(k); s + 1 < row.size(); ++s) row[s] = row[s + 1];
+        row.back() = {kEndMark, 0};
+        double trialError = 1e300;
+        Solve(trial, trialError, SmoothValues(trial), kDropRounds);
+        if (trialError <= error * kDropTolerance + rounding) {
+          c = std::move(trial);
+          error = std::min(error, trialError);
+        }
+      }
+    }
+  }
+
+  // Each section's Level near its own, its envelopes' levels scaled so that the gains stay, all on the
+  // grid: only the target's own Level leaves whole envelope levels.
+  Candidate ChooseLevels(const Candidate& c, double& error) {
+    Candidate best = OnGrid(c);
+    Candidate smooth = c;
+    std::vector<double> errors;
+    if (!meter_.Measure({best}, errors)) return best;
+    error = errors[0];
+    for (int section = kSectionTone; section <= kSectionBand2; ++section) {
+      if (c.p.chkOn[static_cast<size_t>(section)] != 1) continue;
+      const int from = smooth.p.sliLev[static_cast<size_t>(section)];
+      std::vector<Candidate> batch, smoothBatch;
+      for (int level = std::max(1, from - kLevelReach); level <= std::min(181, from + kLevelReach); ++level) {
+        if (level == from) continue;
+        Candidate trial = smooth;
+        trial.p.sliLev[static_cast<size_t>(section)] = level;
+        const double scale = static_cast<double>(from) * from / (static_cast<double>(level) * level);
+        for (const int e : LevelEnvelopes(section)) {
+          EnvelopeRow& row = trial.envelopes.Row(e);
+          for (int k = 0; k < EndMarkSlot(row); ++k) {
+            row[static_cast<size_t>(k)].level = row[static_cast<size_t>(k)].level * scale;
+          }
+        }
+        smoothBatch.push_back(trial);
+        batch.push_back(OnGrid(trial));
+      }
+      if (!meter_.Measure(batch, errors)) break;
+      for (size_t i = 0; i < batch.size(); ++i) {
+        if (errors[i] < error) {
+          error = errors[i];
+          best = batch[i];
+          smooth = smoothBatch[i];
+        }
+      }
+    }
+    return best;
+  }
+
+  // F1 a hundredth at a time either way with the start phase that keeps the tone's phase halfway
+  // through: the two move together along a valley that single steps cannot follow.
+  void SlideSweep(Candidate& c, double& error) {
+    if (c.p.chkOn[kSectionTone] != 1) return;
+    const Value f1{Value::Kind::Frequency, FindControl("txtTF1")};
+    const Value f2{Value::Kind::Frequency, FindControl("txtTF2")};
+    const Value phase{Value::Kind::Phase, FindControl("txtTPhase")};
+    const EnvelopeRow& row = c.envelopes.Row(kEnvTone);
+    const int end = EndMarkSlot(row);
+    if (end < 2) return;
+    const double T = row[static_cast<size_t>(end - 1)].time;
+    const auto halfway = static_cast<size_t>(std::max(1.0, std::min(T, static_cast<double>(meter_.Rows())) / 2));
+    const double hz1 = Get(f1, c), hz2 = Get(f2, c);
+    const double held = Get(phase, c) / kDegreesPerRadian + SweepPhases({hz1, hz2, c.p.sliTDroop}, T, halfway).back();
+    std::vector<Candidate> batch;
+    for (int m = -kSlideReach; m <= kSlideReach; ++m) {
+      if (m == 0) continue;
+      Candidate trial = c;
+      const double moved = std::round(hz1 * 100 + m) / 100;
+      if (moved < kLowestHz || moved > kHighestHz) continue;
+      trial.p.txtTF1 = FrequencyBoxText(moved);
+      const double start = held - SweepPhases({moved, hz2, c.p.sliTDroop}, T, halfway).back();
+      const double degrees = std::fmod(std::fmod(start * kDegreesPerRadian, 360.0) + 360.0, 360.0);
+      trial.p.txtTPhase = PhaseBoxText(std::fmod(std::round(degrees * 10), 3600.0) / 10);
+      batch.push_back(std::move(trial));
+    }
+    std::vector<double> errors;
+    if (!meter_.Measure(batch, errors)) return;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (errors[i] < error) {
+        error = errors[i];
+        c = batch[i];
+      }
+    }
+  }
+
+  // A pattern search on the grid: every saved value one multiple of its step up and down, the best
+  // move (or all good ones together) taken; multiples grow where they help and shrink where not.
+  void Descend(Candidate& c, double& error) {
+    std::vector<GridValue> values = GridValues(c);
+    std::vector<int> multiple(values.size(), 1);
+    std::vector<double> errors;
+    while (!values.empty()) {
+      std::vector<Candidate> batch;
+      std::vector<std::pair<size_t, int>> moves;
+      for (size_t i = 0; i < values.size(); ++i) {
+        for (const int sign : {1, -1}) {
+          Candidate trial = c;
+          if (!Move(values[i], trial, sign * multiple[i])) continue;
+          batch.push_back(std::move(trial));
+          moves.emplace_back(i, sign * multiple[i]);
+        }
+      }
+      if (!meter_.Measure(batch, errors)) return;
+      std::vector<double> gain(values.size(), 0);
+      std::vector<int> to(values.size(), 0);
+      size_t bestMove = moves.size();
+      for (size_t m = 0; m < moves.size(); ++m) {
+        const size_t i = moves[m].first;
+        if (error - errors[m] > gain[i]) {
+          gain[i] = error - errors[m];
+          to[i] = moves[m].second;
+        }
+        if (errors[m] < error && (bestMove == moves.size() || errors[m] < errors[bestMove])) bestMove = m;
+      }
+      if (bestMove == moves.size()) {
+        if (std::all_of(multiple.begin(), multiple.end(), [](int m) { return m == 1; })) return;
+        for (int& m : multiple) m = std::max(1, m / 2);
+        continue;
+      }
+      Candidate next = batch[bestMove];
+      double nextError = errors[bestMove];
+      Candidate together = c;
+      size_t improving = 0;
+      for (size_t i = 0; i < values.size(); ++i) {
+        if (to[i] != 0 && Move(values[i], together, to[i])) ++improving;
+      }
+      if (improving > 1 && meter_.Measure({together}, errors) && errors[0] < nextError) {
+        next = std::move(together);
+        nextError = errors[0];
+      }
+      c = std::move(next);
+      error = nextError;
+      for (size_t i = 0; i < values.size(); ++i) {
+        multiple[i] = gain[i] > 0 ? std::min(64, multiple[i] * 2) : std::max(1, multiple[i] / 2);
+      }
+      if (error == 0) return;
+    }
+  }
+
+ private:
+  SampleMeter meter_;
+};
+
+}  // namespace
+
+std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const std::vector<float>& target,
+                                                long long evaluations, int jobs,
+                                                const std::atomic<bool>* cancel) {
+  double energy = 0;
+  for (float v : target) energy += static_cast<double>(v) * v * kSampleScale * kSampleScale;
+  if (energy <= 0) return std::nullopt;
+  GridSearch search(target, evaluations, jobs, cancel);
+  std::vector<double> errors;
+  if (!search.Meter().Measure({start}, errors) || errors[0] > kNearEnough * energy) return std::nullopt;
+  GridSearchResult result{start, errors[0], 0};
+  Candidate smooth = start;
+  double error = errors[0];
+  search.Solve(smooth, error, SmoothValues(smooth), kSolveRounds);
+  // A tone with quieter sections beside it: the tone alone, where that is as near.
+  const auto& on = start.p.chkOn;
+  if (on[kSectionTone] == 1 && on[kSectionNoise] + on[kSectionOvertones] + on[kSectionBand1] + on[kSectionBand2] +
+                                       on[kSectionDistortion] > 0) {
+    Candidate alone = start;
+    for (int section : {kSectionNoise, kSectionOvertones, kSectionBand1, kSectionBand2, kSectionDistortion}) {
+      alone.p.chkOn[static_cast<size_t>(section)] = 0;
+    }
+    double aloneError = 1e300;
+    search.Solve(alone, aloneError, SmoothValues(alone), kSolveRounds);
+    if (aloneError <= error * kAloneTolerance) {
+      smooth = std::move(alone);
+      error = aloneError;
+    }
+  }
+  // Farther than that the samples lead only to a look-alike, and what is left serves the rest of the fit better.
+  if (error > kSolvedEnough * energy) {
+    result.error /= energy;
+    result.used = search.Meter().Used();
+    return result;
+  }
+  {
+    // The sweep read from the first samples may be farther at first, until the envelope fits it.
+    Candidate solved = smooth;
+    const double solvedError = error;
+    search.SearchDroop(smooth, error, target);
+    if (!search.ReadToneEnvelope(smooth, error, target)) search.Densify(smooth, error);
+    search.DropPoints(smooth, error);
+    if (error > solvedError) {
+      smooth = std::move(solved);
+      error = solvedError;
+    }
+  }
+  double gridError = 1e300;
+  Candidate grid = search.ChooseLevels(smooth, gridError);
+  search.SlideSweep(grid, gridError);
+  search.Descend(grid, gridError);
+  if (gridError > 0) {
+    search.SlideSweep(grid, gridError);
+    search.Descend(grid, gridError);
+  }
+  if (gridError < result.error) {
+    result.best = grid;
+    result.error = gridError;
+  }
+  result.error /= energy;
+  result.used = search.Meter().Used();
+  return result;
+}
+
+}  // namespace boomforge
