@@ -313,22 +313,25 @@ RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineSt
   return RenderPrepared(*prep, failures, state, path, hooks, buffers);
 }
 
+RenderResult CantRender(std::string reason) {
+  RenderResult result;
+  result.message = kCantOpenWorkingFile;
+  result.reason = std::move(reason);
+  return result;
+}
+
 template <typename Call>
 RenderResult Guarded(Call&& call) {
   try {
     return call();
   } catch (const std::exception& e) {
-    RenderResult result;
-    result.message = kCantOpenWorkingFile;
-    result.reason = std::string("the render stopped: ") + e.what();
-    return result;
+    return CantRender(std::string("the render stopped: ") + e.what());
   } catch (...) {
-    RenderResult result;
-    result.message = kCantOpenWorkingFile;
-    result.reason = "the render stopped";
-    return result;
+    return CantRender("the render stopped");
   }
 }
+
+RenderResult NotPrepared() { return CantRender("the render was not prepared"); }
 
 }  // namespace
 
@@ -338,6 +341,12 @@ struct RenderJob::Impl {
   EngineState start;  // the state this render starts from
   bool run = false;
 };
+
+RenderJob::Impl* RenderJob::Claim() {
+  if (!impl_ || impl_->run) return nullptr;
+  impl_->run = true;
+  return impl_.get();
+}
 
 RenderJob::RenderJob() = default;
 RenderJob::RenderJob(RenderJob&&) noexcept = default;
@@ -371,32 +380,22 @@ RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHook
 
 RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks,
                        RenderScratch& scratch) {
-  if (!job.impl_ || job.impl_->run) {
-    RenderResult result;
-    result.message = kCantOpenWorkingFile;
-    result.reason = "the render was not prepared";
-    return result;
-  }
-  job.impl_->run = true;
-  RenderJob::Impl& impl = *job.impl_;
+  RenderJob::Impl* impl = job.Claim();
+  if (impl == nullptr) return NotPrepared();
   return Guarded([&] {
-    return RenderPrepared(impl.prep, impl.failures, impl.start, path, hooks, *scratch.impl_);
+    return RenderPrepared(impl->prep, impl->failures, impl->start, path, hooks, *scratch.impl_);
   });
 }
 
 RenderResult RunRenderInMemory(RenderJob& job, std::vector<int16_t>& samples,
                                RenderScratch& scratch) {
-  if (!job.impl_ || job.impl_->run) {
+  RenderJob::Impl* impl = job.Claim();
+  if (impl == nullptr) {
     samples.clear();
-    RenderResult result;
-    result.message = kCantOpenWorkingFile;
-    result.reason = "the render was not prepared";
-    return result;
+    return NotPrepared();
   }
-  job.impl_->run = true;
-  RenderJob::Impl& impl = *job.impl_;
   return Guarded([&] {
-    return RenderPreparedInMemory(impl.prep, impl.failures, impl.start, samples, *scratch.impl_);
+    return RenderPreparedInMemory(impl->prep, impl->failures, impl->start, samples, *scratch.impl_);
   });
 }
 

@@ -87,6 +87,8 @@ class RenderJob {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  // The prepared render, once: nothing for a job never prepared or run already.
+  Impl* Claim();
   friend RenderJob PrepareRender(SoundParameters&, const EnvelopeTable&, EngineState&);
   friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&, RenderScratch&);
   friend RenderResult RunRenderInMemory(RenderJob&, std::vector<int16_t>&, RenderScratch&);
