@@ -77,6 +77,29 @@ class RenderJobTest : public ::testing::Test {
   std::string Wav(const std::string& run, size_t i) const {
     return (dir_ / (run + std::to_string(i) + ".wav")).string();
   }
+  // The chain rendered one after another to the WAVs Wav("inturn", i), leaving p and state
+  // as the last render does.
+  std::vector<RenderResult> RenderInTurn(SoundParameters& p, EngineState& state) {
+    EnvelopeTable e;
+    SetStartupEnvelopes(e);
+    std::vector<RenderResult> results;
+    for (size_t i = 0; i < sounds_.size(); ++i) {
+      Load(i, p, e);
+      results.push_back(RenderSound(p, e, state, Wav("inturn", i)));
+    }
+    return results;
+  }
+  // The chain loaded and prepared in turn, leaving p and state as the last preparation does.
+  std::vector<RenderJob> PrepareInTurn(SoundParameters& p, EngineState& state) {
+    EnvelopeTable e;
+    SetStartupEnvelopes(e);
+    std::vector<RenderJob> jobs;
+    for (size_t i = 0; i < sounds_.size(); ++i) {
+      Load(i, p, e);
+      jobs.push_back(PrepareRender(p, e, state));
+    }
+    return jobs;
+  }
 
   fs::path dir_;
   std::vector<std::string> sounds_;
@@ -85,28 +108,17 @@ class RenderJobTest : public ::testing::Test {
 // Backwards, and all through one scratch: what a render leaves in it never reaches the next.
 TEST_F(RenderJobTest, PreparedRendersRunBackwardsGiveTheBytesOfRendersInTurn) {
   SoundParameters inTurnSound;
-  EnvelopeTable inTurnEnvelopes;
-  SetStartupEnvelopes(inTurnEnvelopes);
   EngineState inTurn;
-  std::vector<bool> ok;
-  for (size_t i = 0; i < sounds_.size(); ++i) {
-    Load(i, inTurnSound, inTurnEnvelopes);
-    ok.push_back(RenderSound(inTurnSound, inTurnEnvelopes, inTurn, Wav("inturn", i)).ok);
-  }
-  EXPECT_FALSE(ok.back() && ok[ok.size() - 2]) << "the chain holds a refused sound";
+  const std::vector<RenderResult> written = RenderInTurn(inTurnSound, inTurn);
+  EXPECT_FALSE(written.back().ok && written[written.size() - 2].ok)
+      << "the chain holds a refused sound";
 
   SoundParameters p;
-  EnvelopeTable e;
-  SetStartupEnvelopes(e);
   EngineState state;
-  std::vector<RenderJob> jobs;
-  for (size_t i = 0; i < sounds_.size(); ++i) {
-    Load(i, p, e);
-    jobs.push_back(PrepareRender(p, e, state));
-  }
+  std::vector<RenderJob> jobs = PrepareInTurn(p, state);
   RenderScratch scratch;
   for (size_t i = jobs.size(); i-- > 0;) {
-    EXPECT_EQ(RunRender(jobs[i], Wav("jobs", i), {}, scratch).ok, ok[i]) << i;
+    EXPECT_EQ(RunRender(jobs[i], Wav("jobs", i), {}, scratch).ok, written[i].ok) << i;
     EXPECT_FALSE(RunRender(jobs[i], Wav("again", i)).ok) << "a job runs once";
   }
   for (size_t i = 0; i < sounds_.size(); ++i) {
@@ -125,24 +137,12 @@ TEST_F(RenderJobTest, PreparedRendersRunBackwardsGiveTheBytesOfRendersInTurn) {
 // The samples of the WAVs, the same results, through one scratch and one sample buffer.
 TEST_F(RenderJobTest, RendersInMemoryHoldTheSamplesOfTheWavsOfRendersInTurn) {
   SoundParameters inTurnSound;
-  EnvelopeTable inTurnEnvelopes;
-  SetStartupEnvelopes(inTurnEnvelopes);
   EngineState inTurn;
-  std::vector<RenderResult> written;
-  for (size_t i = 0; i < sounds_.size(); ++i) {
-    Load(i, inTurnSound, inTurnEnvelopes);
-    written.push_back(RenderSound(inTurnSound, inTurnEnvelopes, inTurn, Wav("inturn", i)));
-  }
+  const std::vector<RenderResult> written = RenderInTurn(inTurnSound, inTurn);
 
   SoundParameters p;
-  EnvelopeTable e;
-  SetStartupEnvelopes(e);
   EngineState state;
-  std::vector<RenderJob> jobs;
-  for (size_t i = 0; i < sounds_.size(); ++i) {
-    Load(i, p, e);
-    jobs.push_back(PrepareRender(p, e, state));
-  }
+  std::vector<RenderJob> jobs = PrepareInTurn(p, state);
   RenderScratch scratch;
   std::vector<int16_t> samples = {1, 2, 3};
   for (size_t i = jobs.size(); i-- > 0;) {
