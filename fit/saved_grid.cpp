@@ -641,20 +641,27 @@ class GridSearch {
       read[slot++] = {b.time + b.level * (b.time - a.time) / (a.level - b.level), 0.0};
     }
     read[slot] = {kEndMark, 0};
-    std::vector<Value> levels, envelopes;
-    for (const Value& v : SmoothValues(trial)) {
-      if (v.kind == Value::Kind::Level) levels.push_back(v);
-      if (v.kind == Value::Kind::Level || v.kind == Value::Kind::Time) envelopes.push_back(v);
-    }
-    double trialError = 1e300;
-    // The samples are linear in the levels (the Level sets their scale): those first.
-    Solve(trial, trialError, levels, kLevelRounds);
-    Solve(trial, trialError, envelopes, kSolveRounds);
-    Solve(trial, trialError, SmoothValues(trial), kSolveRounds);
+    const double trialError = SolveEnvelopesFirst(trial);
     if (trialError >= error) return false;
     c = std::move(trial);
     error = trialError;
     return true;
+  }
+
+  // c solved after its envelopes changed: the samples are linear in the levels (the Level sets their
+  // scale), so those first, then the envelopes under the sweep as it stands, then every value.
+  // Returns the error reached.
+  double SolveEnvelopesFirst(Candidate& c) {
+    std::vector<Value> levels, envelopes;
+    for (const Value& v : SmoothValues(c)) {
+      if (v.kind == Value::Kind::Level) levels.push_back(v);
+      if (v.kind == Value::Kind::Level || v.kind == Value::Kind::Time) envelopes.push_back(v);
+    }
+    double error = 1e300;
+    Solve(c, error, levels, kLevelRounds);
+    Solve(c, error, envelopes, kSolveRounds);
+    Solve(c, error, SmoothValues(c), kSolveRounds);
+    return error;
   }
 
   // Each envelope again with kDensePoints evenly spaced points on its present line, solved: a point
@@ -680,17 +687,7 @@ class GridSearch {
       }
       dense[kDensePoints] = {kEndMark, 0};
     }
-    // The samples are linear in the levels: those first, then the envelopes under the sweep as it
-    // stands, then every value.
-    std::vector<Value> levels, envelopes;
-    for (const Value& v : SmoothValues(trial)) {
-      if (v.kind == Value::Kind::Level) levels.push_back(v);
-      if (v.kind == Value::Kind::Level || v.kind == Value::Kind::Time) envelopes.push_back(v);
-    }
-    double trialError = 1e300;
-    Solve(trial, trialError, levels, kLevelRounds);
-    Solve(trial, trialError, envelopes, kSolveRounds);
-    Solve(trial, trialError, SmoothValues(trial), kSolveRounds);
+    const double trialError = SolveEnvelopesFirst(trial);
     if (trialError < error) {
       c = std::move(trial);
       error = trialError;
