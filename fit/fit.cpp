@@ -605,10 +605,21 @@ class Search {
 
   long long Spent() const { return spent_; }
 
+  void SetToneRead(const ToneSweep& sweep, double phase) { toneRead_.emplace(sweep, phase); }
+
   // c, or the best of its discrete neighbours where that is nearer target, rounds times over.
   Candidate Probe(Candidate c, const Spectra& target, int rounds) {
     for (int round = 0; round < rounds && !Cancelled(); ++round) {
       std::vector<Candidate> batch = DiscreteNeighbours(c);
+      if (toneRead_ && c.p.chkOn[kSectionTone] == 1) {
+        // The low tone's sweep and phase as read cycle by cycle, which the search may have left.
+        Candidate read = c;
+        read.p.txtTF1 = FrequencyBoxText(toneRead_->first.f1);
+        read.p.txtTF2 = FrequencyBoxText(toneRead_->first.f2);
+        read.p.sliTDroop = toneRead_->first.droop;
+        read.p.txtTPhase = PhaseBoxText(toneRead_->second);
+        if (read.p != c.p) batch.push_back(std::move(read));
+      }
       batch.push_back(c);
       evaluator_.SetTarget(target);
       const std::vector<double> distances = evaluator_.Measure(batch);
@@ -774,6 +785,7 @@ class Search {
   std::mt19937_64 random_;
   std::mutex progressMutex_;
   double reported_ = 1e300;
+  std::optional<std::pair<ToneSweep, double>> toneRead_;
 };
 
 std::vector<std::pair<std::string, Candidate>> PresetSounds() {
@@ -842,6 +854,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   } else {
     const Shape shape = Analyse(spectra, target);
     lowTone = shape.cycleSweep.has_value();
+    if (lowTone) search.SetToneRead(*shape.cycleSweep, shape.cyclePhase);
     starts = AnalysisStarts(shape);
     for (size_t i = 0; i < 2 && i < presets.size(); ++i) {
       starts.push_back({presets[i].name, presets[i].p, presets[i].envelopes, kPresetStep});
