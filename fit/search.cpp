@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: MIT
+#include "fit/search.h"
+
+#include <nlopt.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace boomforge {
+namespace {
+
+// The polish's steps, in multiples of a variable's smallest step.
+constexpr double kPolishFirstMultiple = 4, kPolishLargestMultiple = 64;
+
+// The smallest change of a variable that changes the saved sound, in [0, 1] units at x: one slider
+// step, a level, a sample of an envelope gap, a tenth of a degree, about a twentieth of a percent of
+// a frequency.
+double SmallestStep(const SoundVariable& v, double x) {
+  const double span = v.high - v.low;
+  if (span <= 0) return 1;
+  switch (v.kind) {
+    case SoundVariable::Kind::Integer:
+      return 1 / span;
+    case SoundVariable::Kind::Frequency:
+      return std::log(1.0005) / span;
+    case SoundVariable::Kind::Phase:
+      return 0.1 / span;
+    case SoundVariable::Kind::EnvelopeLevel:
+      return 1 / span;
+    case SoundVariable::Kind::EnvelopeGap: {
+      const double gap = std::expm1(v.low + x * span);
+      return (std::log1p(gap + 1) - std::log1p(gap)) / span;
+    }
+    case SoundVariable::Kind::EnvelopeScale:
+    case SoundVariable::Kind::EnvelopeShape:
+      break;
+  }
+  return 0.01;
+}
+
+}  // namespace
+
+// Squared difference of x from the target, over the longer of the two, relative to the target's energy.
+double WaveformError(const std::vector<float>& target, const std::vector<float>& x) {
+  double error = 0, energy = 0;
+  for (size_t i = 0; i < std::max(target.size(), x.size()); ++i) {
+    const double t = i < target.size() ? target[i] : 0.0;
+    const double d = t - (i < x.size() ? x[i] : 0.0);
+    error += d * d;
+    energy += t * t;
+  }
+  return energy > 0 ? error / energy : error;
+}
+
+Run MakeRun(SoundEncoding encoding, double step) {
+  Run run;
+  run.encoding = std::move(encoding);
+  run.x = run.encoding.Encode();
+  run.step = step;
+  return run;
+}
+
+Run FineRun(const Candidate& from, double timeLimit, double longestGap, double step) {
+  SoundEncoding encoding = EncodeSound(from.p, from.envelopes, longestGap);
+  encoding.timeLimit = timeLimit;
+  return MakeRun(std::move(encoding), step);
+}
+
+// The sounds one discrete choice away: a section on or off, another wave, method, tracking or
+// filter routing, and for the distortion each reduction of bits and of rate. The continuous search
+// never changes these; the starts give only a few of their combinations.
+std::vector<Candidate> DiscreteNeighbours(const Candidate& c) {
+  std::vector<Candidate> out;
+  const auto with = [&](auto change) {
+    Candidate n = c;
+    change(n.p);
+    out.push_back(std::move(n));
+  };
+  const auto& on = c.p.chkOn;
+  const int sounding =
+      on[kSectionTone] + on[kSectionNoise] + on[kSectionOvertones] + on[kSectionBand1] + on[kSectionBand2];
+  for (int section = kSectionTone; section <= kSectionBand2; ++section) {
+    if (on[static_cast<size_t>(section)] == 1 && sounding == 1) continue;
+    with([&](SoundParameters& p) { p.chkOn[static_cast<size_t>(section)] ^= 1; });
+  }
+  if (on[kSectionOvertones] == 1) {
+    for (int wave = 0; wave < 5; ++wave) {
+      if (wave != c.p.comOW1) with([&](SoundParameters& p) { p.comOW1 = wave; });
+      if (wave != c.p.comOW2) with([&](SoundParameters& p) { p.comOW2 = wave; });
+    }
+    for (int method = 0; method < 3; ++method) {
+      if (method != c.p.comOMethod) with([&](SoundParameters& p) { p.comOMethod = method; });
+    }
+    if (on[kSectionTone] == 1) {
+      with([](SoundParameters& p) { p.chkOTrack1 ^= 1; });
+      with([](SoundParameters& p) { p.chkOTrack2 ^= 1; });
+    }
+    with([](SoundParameters& p) { p.chkOFilter ^= 1; });
+  }
+  with([](SoundParameters& p) { p.MasterFilter ^= 1; });
+  if (c.p.MasterFilter == 1) with([](SoundParameters& p) { p.chkHPF ^= 1; });
+  if (on[kSectionDistortion] == 1) {
+    with([](SoundParameters& p) { p.chkOn[kSectionDistortion] = 0; });
+  } else {
+    with([](SoundParameters& p) {
+      p.chkOn[kSectionDistortion] = 1;
+      p.sliDist = std::max(p.sliDist, 12);
+    });
+  }
+  for (int step = 1; step < 8; ++step) {
+    for (const bool bits : {true, false}) {
+      if ((bits ? c.p.comDB : c.p.comDF) == step && on[kSectionDistortion] == 1) continue;
+      with([&](SoundParameters& p) {
+        p.chkOn[kSectionDistortion] = 1;
+        (bits ? p.comDB : p.comDF) = step;
+      });
+    }
+  }
+  return out;
+}
+
+void Search::RunAll(std::vector<Run>& runs, const Spectra& target, const Spectra& d) {
+  // The seed sets each run's first steps, and so the path it takes.
+  for (Run& run : runs) run.step *= 0.75 + 0.5 * static_cast<double>(random_() >> 11) * 0x1.0p-53;
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    CandidateRenderer renderer;
+    DistanceMeter meter;
+    for (size_t i = next++; i < runs.size(); i = next++) RunOne(runs[i], target, renderer, meter);
+  };
+  std::vector<std::thread> threads;
+  for (int t = 1; t < std::min<int>(jobs_, static_cast<int>(runs.size())); ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  for (Run& run : runs) spent_ += run.used;
+  OfferBestOf(runs, d);
+}
+
+void Search::Offer(double distance, const Candidate& c) {
+  if (distance >= result_.distance) return;
+  result_.distance = distance;
+  result_.p = c.p;
+  result_.envelopes = c.envelopes;
+  Progress(distance);
+}
+
+Candidate Search::Probe(Candidate c, const Spectra& target, int rounds) {
+  for (int round = 0; round < rounds && !Cancelled(); ++round) {
+    std::vector<Candidate> batch = DiscreteNeighbours(c);
+    if (toneRead_ && c.p.chkOn[kSectionTone] == 1) {
+      // The low tone's sweep and phase as read cycle by cycle, which the search may have left.
+      Candidate read = c;
+      read.p.txtTF1 = FrequencyBoxText(toneRead_->first.f1);
+      read.p.txtTF2 = FrequencyBoxText(toneRead_->first.f2);
+      read.p.sliTDroop = toneRead_->first.droop;
+      read.p.txtTPhase = PhaseBoxText(toneRead_->second);
+      if (read.p != c.p) batch.push_back(std::move(read));
+    }
+    batch.push_back(c);
+    evaluator_.SetTarget(target);
+    const std::vector<double> distances = evaluator_.Measure(batch);
+    const size_t best = static_cast<size_t>(std::min_element(distances.begin(), distances.end()) - distances.begin());
+    if (best + 1 == batch.size()) break;
+    c = batch[best];
+  }
+  return c;
+}
+
+void Search::Polish(const SoundEncoding& encoding, const Spectra& target, long long evaluations) {
+  std::vector<double> x = encoding.Encode();
+  const size_t n = x.size();
+  if (n == 0) return;
+  std::vector<double> multiple(n, kPolishFirstMultiple);
+  Candidate current;
+  encoding.Decode(x, current.p, current.envelopes);
+  evaluator_.SetTarget(target);
+  double best = evaluator_.Measure({current}).front();
+  long long used = 1;
+  while (used + static_cast<long long>(2 * n) + 1 <= evaluations && !Cancelled()) {
+    std::vector<Candidate> batch;
+    std::vector<std::pair<size_t, double>> moves;  // variable, new value
+    for (size_t i = 0; i < n; ++i) {
+      const double step = multiple[i] * SmallestStep(encoding.variables[i], x[i]);
+      for (const double value : {x[i] + step, x[i] - step}) {
+        if (value < 0 || value > 1) continue;
+        std::vector<double> y = x;
+        y[i] = value;
+        Candidate c;
+        encoding.Decode(y, c.p, c.envelopes);
+        batch.push_back(std::move(c));
+        moves.emplace_back(i, value);
+      }
+    }
+    const std::vector<double> distances = evaluator_.Measure(batch);
+    used += static_cast<long long>(batch.size());
+    // The better direction of each variable that improves.
+    std::vector<double> gain(n, 0.0), to(n, 0.0);
+    size_t bestMove = moves.size();
+    for (size_t m = 0; m < moves.size(); ++m) {
+      const size_t i = moves[m].first;
+      if (best - distances[m] > gain[i]) {
+        gain[i] = best - distances[m];
+        to[i] = moves[m].second;
+      }
+      if (distances[m] < best && (bestMove == moves.size() || distances[m] < distances[bestMove])) bestMove = m;
+    }
+    if (bestMove == moves.size()) {
+      if (std::all_of(multiple.begin(), multiple.end(), [](double m) { return m <= 1; })) break;
+      for (double& m : multiple) m = std::max(1.0, m / 2);
+      continue;
+    }
+    std::vector<double> together = x;
+    size_t improving = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (gain[i] > 0) {
+        together[i] = to[i];
+        ++improving;
+      }
+    }
+    std::vector<double> next = x;
+    next[moves[bestMove].first] = moves[bestMove].second;
+    double nextDistance = distances[bestMove];
+    Candidate chosen = batch[bestMove];
+    if (improving > 1 && used < evaluations) {
+      Candidate c;
+      encoding.Decode(together, c.p, c.envelopes);
+      const double d = evaluator_.Measure({c}).front();
+      ++used;
+      if (d < nextDistance) {
+        next = together;
+        nextDistance = d;
+        chosen = c;
+      }
+    }
+    x = next;
+    best = nextDistance;
+    Offer(best, chosen);
+    for (size_t i = 0; i < n; ++i) {
+      multiple[i] = gain[i] > 0 ? std::min(kPolishLargestMultiple, multiple[i] * 2) : std::max(1.0, multiple[i] / 2);
+    }
+  }
+}
+
+double Search::Cost(const std::vector<double>& x, std::vector<double>& /*gradient*/, void* data) {
+  auto& o = *static_cast<Objective*>(data);
+  if (o.search->Cancelled()) throw nlopt::forced_stop();
+  ++o.run->used;
+  Candidate c;
+  o.run->encoding.Decode(x, c.p, c.envelopes);
+  double d = Evaluator::kFailedRender;
+  if (o.renderer->Render(c.p, c.envelopes, o.samples)) {
+    d = o.run->wave != nullptr ? WaveformError(*o.run->wave, o.samples)
+                               : o.meter->SearchDistance(*o.target, o.samples.data(), o.samples.size());
+  }
+  if (d < o.run->best) {
+    o.run->best = d;
+    o.run->x = x;
+    if (o.target->floor == kDistanceFloor && o.run->wave == nullptr) o.search->Progress(d);
+  }
+  return d;
+}
+
+void Search::RunOne(Run& run, const Spectra& target, CandidateRenderer& renderer, DistanceMeter& meter) {
+  const size_t n = run.x.size();
+  if (n == 0 || run.evaluations <= 0 || Cancelled()) return;
+  for (double& v : run.x) v = std::clamp(v, 0.0, 1.0);
+  run.best = Evaluator::kFailedRender;
+  nlopt::opt opt(nlopt::LN_SBPLX, static_cast<unsigned>(n));
+  opt.set_lower_bounds(std::vector<double>(n, 0.0));
+  opt.set_upper_bounds(std::vector<double>(n, 1.0));
+  Objective objective{this, &run, &target, &renderer, &meter, {}};
+  opt.set_min_objective(Cost, &objective);
+  opt.set_maxeval(static_cast<int>(std::min<long long>(run.evaluations, 1000000000)));
+  opt.set_initial_step(run.step);
+  std::vector<double> x = run.x;
+  double value = 0;
+  try {
+    opt.optimize(x, value);
+  } catch (const std::exception&) {
+    // Stopped (cancelled) or failed: the best point so far stands.
+  }
+}
+
+void Search::OfferBestOf(const std::vector<Run>& runs, const Spectra& d) {
+  if (Cancelled()) return;
+  std::vector<Candidate> batch(runs.size());
+  for (size_t i = 0; i < runs.size(); ++i) runs[i].encoding.Decode(runs[i].x, batch[i].p, batch[i].envelopes);
+  evaluator_.SetTarget(d);
+  const std::vector<double> distances = evaluator_.Measure(batch);
+  for (size_t i = 0; i < runs.size(); ++i) Offer(distances[i], batch[i]);
+}
+
+void Search::Progress(double distance) {
+  std::lock_guard lock(progressMutex_);
+  if (distance >= reported_) return;
+  reported_ = distance;
+  if (options_.progress) options_.progress(distance);
+}
+
+}  // namespace boomforge

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#include "fit/search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fit/candidate_render.h"
+#include "fit/distance.h"
+#include "fit/evaluator.h"
+#include "fit/fit.h"
+#include "fit/pitch_track.h"
+#include "fit/sound_encoding.h"
+#include "model/envelope.h"
+#include "model/sound_parameters.h"
+
+namespace boomforge {
+namespace {
+
+// A low tone that reaches its end frequency within a few cycles, and a band above it.
+Candidate LowToneAndBand() {
+  Candidate c;
+  SetStartupEnvelopes(c.envelopes);
+  c.p.chkOn = {1, 0, 0, 1, 0, 0};
+  c.p.sliLev[kSectionTone] = 154;
+  c.p.txtTF1 = "41.10";
+  c.p.txtTF2 = "27.80";
+  c.p.sliTDroop = 98;
+  c.p.txtTPhase = "0.0";
+  ParseEnvelope(c.envelopes, kEnvTone, "0,100 812,87 4426,64 6958,0");
+  c.p.sliLev[kSectionBand1] = 121;
+  c.p.txtNF = "3873.00";
+  c.p.sliNdF = 32;
+  ParseEnvelope(c.envelopes, kEnvBand1, "0,100 860,72 1729,64 6888,18 10591,0");
+  return c;
+}
+
+TEST(SearchProbe, TakesTheLowToneAsReadOnlyWhereItIsNearer) {
+  const Candidate truth = LowToneAndBand();
+  std::vector<float> target;
+  CandidateRenderer renderer;
+  ASSERT_TRUE(renderer.Render(truth.p, truth.envelopes, target));
+  DistanceMeter meter;
+  const Spectra spectra = meter.Analyse(target.data(), target.size());
+
+  // Where the screen left the tone: three times too high, with a slow fall.
+  Candidate left = truth;
+  left.p.txtTF1 = "51.68";
+  left.p.txtTF2 = "81.14";
+  left.p.sliTDroop = 79;
+  left.p.txtTPhase = "2.5";
+
+  struct Case {
+    const char* name;
+    ToneSweep read;
+    double phase;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the target's own sweep", {41.10, 27.80, 98}, 0.0, true},
+      {"a sweep far from the target's", {900, 700, 10}, 180.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Evaluator evaluator(spectra, 2);
+    FitOptions options;
+    FitResult result;
+    result.distance = Evaluator::kFailedRender + 1;
+    Search search(evaluator, options, result);
+    search.SetToneRead(c.read, c.phase);
+    const Candidate probed = search.Probe(left, spectra, 1);
+    const bool taken = probed.p.txtTF1 == FrequencyBoxText(c.read.f1) &&
+                       probed.p.txtTF2 == FrequencyBoxText(c.read.f2) && probed.p.sliTDroop == c.read.droop &&
+                       probed.p.txtTPhase == PhaseBoxText(c.phase);
+    EXPECT_EQ(taken, c.taken);
+    if (c.taken) {
+      EXPECT_TRUE(probed.p == truth.p) << "the target itself";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace boomforge
