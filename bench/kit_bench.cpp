@@ -339,7 +339,8 @@ void WriteRenderedWavs(benchmark::State& bench, const fs::path& kit, int threads
     const DeferDirectorySync deferred;
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
       const std::vector<int16_t>& samples = rendered[order[i]];
-      WavWriter writer(paths[order[i]], buffers[static_cast<size_t>(t)].bytes);
+      WavWriter writer(paths[order[i]], buffers[static_cast<size_t>(t)].bytes,
+                       newWavs ? AtomicFile::kAbsent : AtomicFile::kMayExist);
       bool ok = writer.WriteHeader(static_cast<uint32_t>(samples.size()));
       for (size_t at = 0; ok && at < samples.size(); at += kBlockLength) {
         ok = writer.WriteBlock(samples.data() + at, std::min(kBlockLength, samples.size() - at));
