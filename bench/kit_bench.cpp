@@ -84,16 +84,26 @@ void BM_Kit1024SoundsAllWavsAbsent(benchmark::State& bench) {
 }
 BENCHMARK(BM_Kit1024SoundsAllWavsAbsent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The WAVs of Sound0.bf .. Sound255.bf, outside the time.
+void RemoveWavs256(benchmark::State& bench, const fs::path& kit, const std::string& stem) {
+  bench.PauseTiming();
+  for (int i = 0; i < 256; ++i) fs::remove(kit / (stem + std::to_string(i) + ".wav"));
+  bench.ResumeTiming();
+}
+
 // Renders the 256 sounds Sound0.bf .. Sound255.bf of kit afresh on every
 // iteration with the given jobs, reports audio seconds per second, then
-// removes the kit.
-void RenderKit256(benchmark::State& bench, const fs::path& kit, int jobs) {
+// removes the kit. The WAVs are written again over those of the iteration
+// before, or with newWavs where none is left (the common run: a kit's
+// missing WAVs).
+void RenderKit256(benchmark::State& bench, const fs::path& kit, int jobs, bool newWavs = false) {
   for (auto _ : bench) {
+    if (newWavs) RemoveWavs256(bench, kit, "Sound");
     SoundParameters p;
     EnvelopeTable e;
     SetStartupEnvelopes(e);
     EngineState engine;
-    const GenerationSummary s = GenerateKitWavs(kit, p, e, engine, {}, true, jobs);
+    const GenerationSummary s = GenerateKitWavs(kit, p, e, engine, {}, !newWavs, jobs);
     if (s.rendered != 256 || s.failed != 0) bench.SkipWithError("kit did not render");
   }
   double seconds = 0;
@@ -165,6 +175,12 @@ void BM_Kit256FactorySounds(benchmark::State& bench) {
   RenderKit256(bench, FactoryKit256("factory" + std::to_string(jobs)), jobs);
 }
 BENCHMARK(BM_Kit256FactorySounds)->Apply(OnThreadCounts);
+
+void BM_Kit256FactorySoundsNewWavs(benchmark::State& bench) {
+  const int jobs = static_cast<int>(bench.range(0));
+  RenderKit256(bench, FactoryKit256("factory-new" + std::to_string(jobs)), jobs, true);
+}
+BENCHMARK(BM_Kit256FactorySoundsNewWavs)->Apply(OnThreadCounts);
 
 // What the machine gives: the same renders as a kit run, and plain arithmetic
 // of the renderer's kind, each on N threads with nothing else to do. Their
@@ -292,8 +308,9 @@ BENCHMARK(BM_Kit256FactorySoundsInMemory)->Apply(OnThreadCounts);
 
 // The kit run's files alone: the same 256 WAVs, rendered beforehand, written
 // again through the WAV writer on the given threads (as the kit run writes
-// them, the folder's fsync left to one call at the end).
-void WriteRenderedWavs(benchmark::State& bench, const fs::path& kit, int threads) {
+// them, the folder's fsync left to one call at the end), over those of the
+// iteration before or, with newWavs, where none is left.
+void WriteRenderedWavs(benchmark::State& bench, const fs::path& kit, int threads, bool newWavs = false) {
   const LoadedKit loaded = LoadInListOrder(kit);
   const size_t n = loaded.sounds.size();
   std::vector<std::vector<int16_t>> rendered(n);
@@ -322,7 +339,8 @@ void WriteRenderedWavs(benchmark::State& bench, const fs::path& kit, int threads
     const DeferDirectorySync deferred;
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
       const std::vector<int16_t>& samples = rendered[order[i]];
-      WavWriter writer(paths[order[i]], buffers[static_cast<size_t>(t)].bytes);
+      WavWriter writer(paths[order[i]], buffers[static_cast<size_t>(t)].bytes,
+                       newWavs ? AtomicFile::kAbsent : AtomicFile::kMayExist);
       bool ok = writer.WriteHeader(static_cast<uint32_t>(samples.size()));
       for (size_t at = 0; ok && at < samples.size(); at += kBlockLength) {
         ok = writer.WriteBlock(samples.data() + at, std::min(kBlockLength, samples.size() - at));
@@ -331,6 +349,7 @@ void WriteRenderedWavs(benchmark::State& bench, const fs::path& kit, int threads
     }
   });
   for (auto _ : bench) {
+    if (newWavs) RemoveWavs256(bench, kit, "Wav");
     next.store(0);
     crew.Round();
     SyncDirectory(kit.string());
@@ -344,6 +363,12 @@ void BM_Kit256FactoryWavWritesOnly(benchmark::State& bench) {
   WriteRenderedWavs(bench, FactoryKit256("factory-writes" + std::to_string(threads)), threads);
 }
 BENCHMARK(BM_Kit256FactoryWavWritesOnly)->Apply(OnThreadCounts);
+
+void BM_Kit256FactoryNewWavWritesOnly(benchmark::State& bench) {
+  const int threads = static_cast<int>(bench.range(0));
+  WriteRenderedWavs(bench, FactoryKit256("factory-new-writes" + std::to_string(threads)), threads, true);
+}
+BENCHMARK(BM_Kit256FactoryNewWavWritesOnly)->Apply(OnThreadCounts);
 
 // Every thread renders the every-section sound (two seconds) into its own
 // memory, from its own engine state: renders with nothing shared at all.

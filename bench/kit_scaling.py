@@ -4,6 +4,7 @@
 
 Usage:
   bench/kit_scaling.py BUILD_DIR [--threads 1,2,15] [--rounds 5] [--repetitions 5] [--old OLD_BUILD_DIR]
+                       [--only Kit256FactorySounds,Kit256FactorySoundsNewWavs]
 
 Runs BUILD_DIR/bench/kit_bench (and OLD_BUILD_DIR's, alternately, in the same minutes) for the
 kit benchmarks, their in-memory twins and the per-thread kernels, at the given thread counts.
@@ -20,7 +21,8 @@ import subprocess
 import sys
 
 # Fixed work split over N threads: speed-up t(1) / t(N).
-SHARED = ["Kit256FactorySounds", "Kit256FactorySoundsInMemory", "Kit256FactoryWavWritesOnly",
+SHARED = ["Kit256FactorySounds", "Kit256FactorySoundsNewWavs", "Kit256FactorySoundsInMemory",
+          "Kit256FactoryWavWritesOnly", "Kit256FactoryNewWavWritesOnly",
           "Kit256VariedSounds", "Kit256VariedSoundsInMemory"]
 # The same work on each of N threads: speed-up N t(1) / t(N).
 EACH = ["EverySectionSoundOnEachThread", "SinKernelOnEachThread"]
@@ -49,7 +51,14 @@ def main():
     parser.add_argument("--threads", default="1,2,%d" % (os.cpu_count() or 1))
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--only", help="these benchmarks alone (names without BM_), comma-separated")
     args = parser.parse_args()
+    families = SHARED + EACH
+    if args.only:
+        families = [f for f in args.only.split(",") if f]
+        unknown = [f for f in families if f not in SHARED + EACH]
+        if unknown:
+            parser.error("unknown benchmark: " + ", ".join(unknown))
     os.environ.setdefault("TMPDIR", "/dev/shm" if os.path.isdir("/dev/shm") else "/tmp")
     threads = sorted({1} | {int(t) for t in args.threads.split(",")})
     builds = [("new", args.build)] + ([("old", args.old)] if args.old else [])
@@ -57,13 +66,13 @@ def main():
     for r in range(args.rounds):
         for name, build in builds:
             # The old build may lack the newer benchmarks: those rows stay empty.
-            rounds[name].append(run_once(build, SHARED + EACH, threads, args.repetitions))
+            rounds[name].append(run_once(build, families, threads, args.repetitions))
             print("round %d/%d %s done" % (r + 1, args.rounds, name), file=sys.stderr)
 
     print("| build | benchmark | threads | time, ms (median; range) | speed-up 1 -> N (median; range) |")
     print("|---|---|---|---|---|")
     for name, _ in builds:
-        for family in SHARED + EACH:
+        for family in families:
             for n in threads:
                 times = [t[(family, n)] for t in rounds[name] if (family, n) in t]
                 if not times:

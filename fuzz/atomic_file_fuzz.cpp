@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const bool commit = data[1] & 1;
   const bool limited = data[1] & 2;
+  // Told that nothing is there, whatever is: the same outcome.
+  const AtomicFile::Target hint = (data[1] & 4) ? AtomicFile::kAbsent : AtomicFile::kMayExist;
   const rlim_t limit = 16 + data[2] * 16;
   std::string written;
   bool committed = false;
@@ -77,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       low.rlim_cur = limit;
       ::setrlimit(RLIMIT_FSIZE, &low);
     }
-    AtomicFile file(target.string());
+    AtomicFile file(target.string(), hint);
     bool ok = file.IsOpen();
     for (size_t at = 3; at < size;) {
       const size_t piece = std::min<size_t>(1 + data[at] % 64, size - at);

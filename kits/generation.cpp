@@ -219,8 +219,10 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
                                      scratch));
         } else {
           pending.push_back(render);
+          // A WAV that the listing did not find is not looked for again.
           queue->Submit(pending.size() - 1, PrepareRender(p, envelopes, state),
-                        render.wavPath.string());
+                        render.wavPath.string(),
+                        render.existed ? AtomicFile::kMayExist : AtomicFile::kAbsent);
           while (queue->InFlight() >= mostInFlight) collect(kPumpInterval);
         }
       }

@@ -61,12 +61,12 @@ void RenderQueue::EndSubmitting() {
   taskReady_.notify_all();
 }
 
-void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
+void RenderQueue::Submit(size_t tag, RenderJob job, std::string path, AtomicFile::Target target) {
   ++inFlight_;
   if (workers_.empty() || ended_) {
     std::optional<DeferDirectorySync> deferred;
     if (deferDirectorySync_) deferred.emplace();
-    Finished done{tag, RunRender(job, path, {}, ownScratch_)};
+    Finished done{tag, RunRender(job, path, {}, ownScratch_, target)};
     const std::lock_guard<std::mutex> lock(mutex_);
     finished_.push_back(std::move(done));
     return;
@@ -74,7 +74,7 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     const int64_t samples = job.samples();
-    tasks_.push_back({tag, samples, std::move(job), std::move(path)});
+    tasks_.push_back({tag, samples, std::move(job), std::move(path), target});
     std::push_heap(tasks_.begin(), tasks_.end(), GoesAfter);
   }
   taskReady_.notify_one();
@@ -156,7 +156,7 @@ void RenderQueue::Work() {
       task = std::move(tasks_.back());
       tasks_.pop_back();
     }
-    Finished done{task.tag, RunRender(task.job, task.path, {}, scratch)};
+    Finished done{task.tag, RunRender(task.job, task.path, {}, scratch, task.target)};
     bool wake = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);

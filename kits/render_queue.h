@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/sound_file.h"
+#include "platform/atomic_file.h"
 #include "synth/render.h"
 
 namespace boomforge {
@@ -47,7 +48,9 @@ class RenderQueue {
   RenderQueue(const RenderQueue&) = delete;
   RenderQueue& operator=(const RenderQueue&) = delete;
 
-  void Submit(size_t tag, RenderJob job, std::string path);
+  // target as for AtomicFile.
+  void Submit(size_t tag, RenderJob job, std::string path,
+              AtomicFile::Target target = AtomicFile::kMayExist);
   // Nothing more will be submitted (nor read): each thread ends once no
   // render is left for it, rather than all waking to end in the destructor
   // when the last render is in.
@@ -69,6 +72,7 @@ class RenderQueue {
     int64_t samples = 0;
     RenderJob job;
     std::string path;
+    AtomicFile::Target target = AtomicFile::kMayExist;
   };
   // The order of the heap of waiting renders: the longest on top, then the first submitted.
   static bool GoesAfter(const Task& a, const Task& b) {

@@ -116,18 +116,44 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Creates a new file beside the target with a name nobody else uses.
-int CreateTemporaryFile(const std::string& directory, std::string& tempPath) {
+// A name for a temporary file beside the target; another may take it first.
+std::string TemporaryName(const std::string& directory) {
   // Seeded once per thread: a random device and a new generator cost about 9 us per file.
   thread_local std::mt19937 generator(std::random_device{}());
+  return directory + "/" + std::string(kTempPrefix) + std::to_string(::getpid()) + "-" +
+         std::to_string(generator() % 1000000000u) + std::string(kTempSuffix);
+}
+
+// Creates a new file beside the target with a name nobody else uses.
+int CreateTemporaryFile(const std::string& directory, std::string& tempPath) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = directory + "/" + std::string(kTempPrefix) + std::to_string(::getpid()) + "-" +
-               std::to_string(generator() % 1000000000u) + std::string(kTempSuffix);
+    tempPath = TemporaryName(directory);
     const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
+
+std::atomic<bool> unnamedFilesAllowed{true};
+
+// A file without a name needs /proc to be given one (linkat of
+// /proc/self/fd/N): AT_EMPTY_PATH takes a privilege that users lack.
+bool UnnamedFilesWork() {
+  static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+  return procMounted && unnamedFilesAllowed.load(std::memory_order_relaxed);
+}
+
+// A new file in directory that has no name yet: nothing is left behind if the
+// program dies before it is linked, and linking it takes the directory's lock
+// once where a named file takes it to be created and again to be renamed.
+// -1 with errno when the file system or the kernel has no such files.
+int CreateUnnamedFile(const std::string& directory) {
+  return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 thread_local bool directorySyncDeferred = false;
 
@@ -155,23 +181,23 @@ bool AllDigits(std::string_view text) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+AtomicFile::AtomicFile(std::string path, Target target) : path_(std::move(path)) {
+  bool absent = target == kAbsent && UnnamedFilesWork();
   struct stat st {};
-  if (::lstat(path_.c_str(), &st) == 0) {
+  if (absent) {
+    // Looked for just now: a file that came since is found when this one is linked.
+  } else if (::lstat(path_.c_str(), &st) == 0) {
     const std::string problem = TargetProblem(path_, st);
     if (!problem.empty()) {
       Fail(problem);
       return;
     }
-    if (S_ISREG(st.st_mode)) {
-      keepMode_ = true;
-      mode_ = st.st_mode & 07777;
-      uid_ = st.st_uid;
-      gid_ = st.st_gid;
-    }
+    if (S_ISREG(st.st_mode)) KeepMode(st.st_mode, st.st_uid, st.st_gid);
   } else if (errno != ENOENT) {
     Fail(std::strerror(errno));
     return;
+  } else {
+    absent = true;
   }
 
   const std::string directory = DirectoryOf(path_);
@@ -187,6 +213,17 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   if (IsReadOnly(dirStat)) {
     Fail("the directory is read-only");
     return;
+  }
+  if (absent && UnnamedFilesWork()) {
+    fd_ = CreateUnnamedFile(directory);
+    if (fd_ >= 0) {
+      unnamed_ = true;
+      return;
+    }
+    if (!NoUnnamedFiles(errno)) {
+      Fail(std::strerror(errno));
+      return;
+    }
   }
   int fd = -1;
   int error = EINTR;  // the program is being stopped: no new file
@@ -232,9 +269,54 @@ bool AtomicFile::Write(const void* data, size_t size) {
   return true;
 }
 
+void AtomicFile::KeepMode(unsigned mode, unsigned uid, unsigned gid) {
+  keepMode_ = true;
+  mode_ = mode & 07777;
+  uid_ = uid;
+  gid_ = gid;
+}
+
+bool AtomicFile::LinkUnnamed() {
+  // On disk before its name is: a crash never leaves a name on a part of the file.
+  if (::fsync(fd_) != 0) return Fail(std::strerror(errno));
+  if (::linkat(AT_FDCWD, ProcPath(fd_).c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    // The bytes are on disk already: closing can report nothing about them.
+    ::close(fd_);
+    fd_ = -1;
+    unnamed_ = false;
+    if (!directorySyncDeferred) SyncDirectory(DirectoryOf(path_));
+    return true;
+  }
+  if (errno != EEXIST) return Fail(std::strerror(errno));
+  // A file came to the path meanwhile: it is replaced as any file is, through
+  // a temporary name and a rename, keeping its permission bits.
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) KeepMode(st.st_mode, st.st_uid, st.st_gid);
+  const std::string directory = DirectoryOf(path_);
+  int error = EINTR;
+  {
+    const CreatingGuard creating;
+    for (int attempt = 0; attempt < 100 && !dying.load(); ++attempt) {
+      tempPath_ = TemporaryName(directory);
+      if (::linkat(AT_FDCWD, ProcPath(fd_).c_str(), AT_FDCWD, tempPath_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        error = 0;
+        cleanupSlot_ = ArmCleanup(tempPath_);
+        break;
+      }
+      error = errno;
+      tempPath_.clear();
+      if (error != EEXIST) break;
+    }
+  }
+  if (error != 0) return Fail(std::strerror(error));
+  unnamed_ = false;
+  return Commit();
+}
+
 bool AtomicFile::Commit() {
   if (fd_ < 0) return false;
   if (failed_) return Fail("");
+  if (unnamed_) return LinkUnnamed();
   if (keepMode_) {
     if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) return Fail(std::strerror(errno));
     if (uid_ != ::geteuid() || gid_ != ::getegid()) {
@@ -270,6 +352,7 @@ void AtomicFile::Abandon() {
     ::close(fd_);
     fd_ = -1;
   }
+  unnamed_ = false;
   if (!tempPath_.empty()) {
     ::unlink(tempPath_.c_str());
     tempPath_.clear();
@@ -282,6 +365,8 @@ DeferDirectorySync::DeferDirectorySync() : before_(directorySyncDeferred) {
 }
 
 DeferDirectorySync::~DeferDirectorySync() { directorySyncDeferred = before_; }
+
+void AllowUnnamedTemporaryFiles(bool allow) { unnamedFilesAllowed.store(allow); }
 
 void SyncDirectory(const std::string& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -12,6 +12,9 @@ namespace boomforge {
 // the target's directory; Commit flushes it to disk and renames it over the
 // target. Until then, and after any failure, the target stays exactly as it
 // was; a failed Commit, Abandon and the destructor remove the temporary file.
+// Where nothing is at the path yet, the temporary file has no name at all
+// (where the file system allows): Commit links it at the path, and a program
+// killed before that leaves nothing behind.
 // A symbolic link at the path is replaced by the new file, never written
 // through. Only a regular file, or a link to one or to nothing, is replaced:
 // a directory, pipe or device at the path (or at the end of its link) is
@@ -20,7 +23,11 @@ namespace boomforge {
 // read-only here even for a user whom the system would let write.
 class AtomicFile {
  public:
-  explicit AtomicFile(std::string path);
+  // kAbsent: the caller found no file at the path just now (in a listing of
+  // its directory), so it is not looked for again; one that came since is
+  // still replaced as above.
+  enum Target { kMayExist, kAbsent };
+  explicit AtomicFile(std::string path, Target target = kMayExist);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -39,12 +46,15 @@ class AtomicFile {
 
  private:
   bool Fail(const std::string& reason);
+  void KeepMode(unsigned mode, unsigned uid, unsigned gid);
+  bool LinkUnnamed();
 
   std::string path_;
   std::string tempPath_;
   int fd_ = -1;
   int cleanupSlot_ = -1;
   bool failed_ = false;
+  bool unnamed_ = false;  // no name until Commit links it at path_
   bool keepMode_ = false;
   unsigned mode_ = 0;
   unsigned uid_ = 0;
@@ -65,6 +75,10 @@ class DeferDirectorySync {
  private:
   bool before_;
 };
+
+// With false, AtomicFiles write to named temporary files only, as on a file
+// system that has no unnamed ones (for tests).
+void AllowUnnamedTemporaryFiles(bool allow);
 
 // Flushes the directory's entries (the names of renamed files) to disk.
 void SyncDirectory(const std::string& directory);

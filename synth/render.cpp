@@ -247,13 +247,14 @@ bool RenderBlocks(const Prepared& prep, RenderFailures& failures, EngineState& s
 
 RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, EngineState& state,
                             const std::string& path, const RenderHooks& hooks,
-                            RenderScratch::Impl& buffers) {
+                            RenderScratch::Impl& buffers,
+                            AtomicFile::Target target = AtomicFile::kMayExist) {
   RenderResult result;
 
   // A render that cannot be prepared leaves the file as it was.
   std::optional<WavWriter> writer;
   if (!failures.Refused()) {
-    writer.emplace(path, buffers.wav);
+    writer.emplace(path, buffers.wav, target);
     if (!writer->IsOpen()) failures.Refuse(writer->error());
   }
   if (failures.Refused() || !writer->WriteHeader(static_cast<uint32_t>(prep.N))) {
@@ -379,11 +380,12 @@ RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHook
 }
 
 RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks,
-                       RenderScratch& scratch) {
+                       RenderScratch& scratch, AtomicFile::Target target) {
   RenderJob::Impl* impl = job.Claim();
   if (impl == nullptr) return NotPrepared();
   return Guarded([&] {
-    return RenderPrepared(impl->prep, impl->failures, impl->start, path, hooks, *scratch.impl_);
+    return RenderPrepared(impl->prep, impl->failures, impl->start, path, hooks, *scratch.impl_,
+                          target);
   });
 }
 

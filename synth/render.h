@@ -9,6 +9,7 @@
 
 #include "model/envelope.h"
 #include "model/sound_parameters.h"
+#include "platform/atomic_file.h"
 #include "synth/engine_state.h"
 
 namespace boomforge {
@@ -58,7 +59,8 @@ class RenderScratch {
   std::unique_ptr<Impl> impl_;
   friend RenderResult RenderSound(SoundParameters&, const EnvelopeTable&, EngineState&,
                                   const std::string&, const RenderHooks&, RenderScratch&);
-  friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&, RenderScratch&);
+  friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&, RenderScratch&,
+                                AtomicFile::Target);
   friend RenderResult RunRenderInMemory(RenderJob&, std::vector<int16_t>&, RenderScratch&);
 };
 
@@ -90,16 +92,18 @@ class RenderJob {
   // The prepared render, once: nothing for a job never prepared or run already.
   Impl* Claim();
   friend RenderJob PrepareRender(SoundParameters&, const EnvelopeTable&, EngineState&);
-  friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&, RenderScratch&);
+  friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&, RenderScratch&,
+                                AtomicFile::Target);
   friend RenderResult RunRenderInMemory(RenderJob&, std::vector<int16_t>&, RenderScratch&);
 };
 
 RenderJob PrepareRender(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state);
 
 // Never throws. A job that was run already, or never prepared, fails.
+// target as for AtomicFile.
 RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks = {});
 RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks,
-                       RenderScratch& scratch);
+                       RenderScratch& scratch, AtomicFile::Target target = AtomicFile::kMayExist);
 
 // RunRender without a file: samples gets what the WAV's data would hold (its
 // capacity is kept for the next render). Never throws.

@@ -44,8 +44,8 @@ std::array<uint8_t, kWaveHeaderSize> WaveHeader(uint32_t sampleCount) {
 
 WavWriter::WavWriter(const std::string& path) : WavWriter(path, own_) {}
 
-WavWriter::WavWriter(const std::string& path, std::vector<uint8_t>& buffer)
-    : file_(path), pending_(buffer) {
+WavWriter::WavWriter(const std::string& path, std::vector<uint8_t>& buffer, AtomicFile::Target target)
+    : file_(path, target), pending_(buffer) {
   pending_.clear();
   pending_.reserve(kWavWriteSize);
 }

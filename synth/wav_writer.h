@@ -26,8 +26,10 @@ class WavWriter {
  public:
   // Empty error() when the file is open.
   explicit WavWriter(const std::string& path);
-  // Gathers the bytes in buffer (its contents dropped), which outlives the writer.
-  WavWriter(const std::string& path, std::vector<uint8_t>& buffer);
+  // Gathers the bytes in buffer (its contents dropped), which outlives the
+  // writer. target as for AtomicFile.
+  WavWriter(const std::string& path, std::vector<uint8_t>& buffer,
+            AtomicFile::Target target = AtomicFile::kMayExist);
   // pending_ may refer to own_: a copy would write into the original's buffer.
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -45,6 +46,22 @@ inline std::vector<std::string> TemporaryFilesIn(const std::filesystem::path& di
     if (IsAtomicTemporaryName(name)) names.push_back(name);
   }
   return names;
+}
+
+// Whether process pid has a file open in dir that has no name there (a new
+// AtomicFile not yet linked in): the kernel shows it as "DIR/#INODE (deleted)".
+inline bool HoldsUnnamedFileIn(pid_t pid, const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::string prefix = std::filesystem::weakly_canonical(dir, ec).string() + "/#";
+  const std::string suffix = " (deleted)";
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (!ec && target.size() > prefix.size() + suffix.size() && target.starts_with(prefix) &&
+        target.ends_with(suffix)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace boomforge::testing

@@ -114,6 +114,11 @@ class Renderer {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -WTERMSIG(status_);
   }
   void Kill(int signal) { ::kill(pid_, signal); }
+  // A WAV is being written into dir: its temporary file is there, or the run
+  // holds it there without a name yet.
+  bool Writes(const fs::path& dir) const {
+    return !TemporaryFilesIn(dir).empty() || testing::HoldsUnnamedFileIn(pid_, dir);
+  }
   std::string Errors() const { return ReadFile(errFile_); }
 
  private:
@@ -161,7 +166,12 @@ TEST_F(RenderFaults, AKitRunKilledMidWriteKeepsTheOldWavAndARerunFinishesTheKit)
       WriteFile(kit_ / "long.bf", kLongSound);
       if (hadWav) WriteFile(kit_ / "long.wav", "the good old WAV");
       Renderer run({"--kit", kit_.string(), "--force"}, err_);
-      ASSERT_TRUE(WaitFor([&] { return !TemporaryFilesIn(kit_).empty() || run.Exited(); }));
+      ASSERT_TRUE(WaitFor([&] { return run.Writes(kit_) || run.Exited(); }));
+      // A new WAV has no name until it is whole, where the file system allows.
+      const bool unnamed = TemporaryFilesIn(kit_).empty();
+      if (hadWav) {
+        EXPECT_FALSE(unnamed);
+      }
       run.Kill(signal);
       EXPECT_EQ(run.Wait(), -signal);
 
@@ -171,13 +181,14 @@ TEST_F(RenderFaults, AKitRunKilledMidWriteKeepsTheOldWavAndARerunFinishesTheKit)
         EXPECT_FALSE(fs::exists(kit_ / "long.wav"));
       }
       const std::vector<std::string> left = TemporaryFilesIn(kit_);
-      if (signal != SIGKILL) {
+      if (signal != SIGKILL || unnamed) {
         EXPECT_TRUE(left.empty());
-        continue;
+        if (signal != SIGKILL) continue;
+      } else {
+        // Nothing can clean up after SIGKILL: the next run does, once the file is stale.
+        ASSERT_EQ(left.size(), 1u);
+        fs::last_write_time(kit_ / left[0], fs::file_time_type::clock::now() - 2min);
       }
-      // Nothing can clean up after SIGKILL: the next run does, once the file is stale.
-      ASSERT_EQ(left.size(), 1u);
-      fs::last_write_time(kit_ / left[0], fs::file_time_type::clock::now() - 2min);
       WriteFile(kit_ / "long.bf", kShortSound);
       EXPECT_EQ(Run({"--kit", kit_.string()}), 0) << errors_;
       EXPECT_TRUE(TemporaryFilesIn(kit_).empty());
@@ -332,7 +343,7 @@ TEST_F(RenderFaults, AKitRemovedDuringTheRunFailsItsSoundAndCannotReadTheRest) {
   WriteFile(kit_ / "c.bf", kShortSound);
   // One at a time: on more threads b and c are read before the kit is gone.
   Renderer run({"--kit", kit_.string(), "--jobs", "1"}, err_);
-  ASSERT_TRUE(WaitFor([&] { return !TemporaryFilesIn(kit_).empty() || run.Exited(); }));
+  ASSERT_TRUE(WaitFor([&] { return run.Writes(kit_) || run.Exited(); }));
   fs::remove_all(kit_);
   EXPECT_EQ(run.Wait(), 1);
   errors_ = run.Errors();

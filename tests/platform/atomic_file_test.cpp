@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,13 +80,20 @@ TEST_F(AtomicFileTest, WhatIsNoRegularFileOrIsReadOnlyIsRefusedAndLeftAlone) {
 
   for (const char* name : {"dir.wav", "fifo.wav", "dirlink.wav", "fifolink.wav", "locked.wav",
                            "locked/new.wav", "missing/new.wav", "locked.wav/new.wav"}) {
-    SCOPED_TRACE(name);
-    AtomicFile file(Path(name).string());
-    EXPECT_FALSE(file.IsOpen());
-    EXPECT_NE(file.error().find("cannot write " + Path(name).string()), std::string::npos)
-        << file.error();
-    EXPECT_FALSE(file.Write("x", 1));
-    EXPECT_FALSE(file.Commit());
+    for (const AtomicFile::Target target : {AtomicFile::kMayExist, AtomicFile::kAbsent}) {
+      SCOPED_TRACE(std::string(name) + (target == AtomicFile::kAbsent ? " thought absent" : ""));
+      AtomicFile file(Path(name).string(), target);
+      // Told that nothing is there, the file may open, but it never takes the path.
+      if (target == AtomicFile::kAbsent && file.IsOpen()) {
+        EXPECT_TRUE(file.Write("x", 1));
+      } else {
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_FALSE(file.Write("x", 1));
+      }
+      EXPECT_FALSE(file.Commit());
+      EXPECT_NE(file.error().find("cannot write " + Path(name).string()), std::string::npos)
+          << file.error();
+    }
   }
   EXPECT_TRUE(fs::is_directory(Path("dir.wav")));
   EXPECT_TRUE(fs::is_fifo(Path("fifo.wav")));
@@ -129,6 +137,21 @@ TEST_F(AtomicFileTest, AFailedOrAbandonedWriteLeavesTheOldFileAndNoTemporaryFile
   EXPECT_EQ(ReadFile(target), old);
   EXPECT_TRUE(TemporaryFiles().empty());
 
+  // The same for a new file, which has no name while it is written.
+  {
+    const fs::path fresh = Path("new.wav");
+    const std::string bytes(8192, 'n');
+    const FileSizeLimit limit(4096);
+    AtomicFile file(fresh.string(), AtomicFile::kAbsent);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_FALSE(file.Write(bytes.data(), bytes.size()));
+    EXPECT_NE(file.error().find("File too large"), std::string::npos) << file.error();
+    EXPECT_FALSE(file.Commit());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
+    EXPECT_FALSE(testing::HoldsUnnamedFileIn(::getpid(), dir_));
+  }
+  EXPECT_TRUE(TemporaryFiles().empty());
+
   // A pipe took the target's place while the file was written.
   AtomicFile file(target.string());
   ASSERT_TRUE(file.IsOpen());
@@ -138,6 +161,92 @@ TEST_F(AtomicFileTest, AFailedOrAbandonedWriteLeavesTheOldFileAndNoTemporaryFile
   EXPECT_FALSE(file.Commit());
   EXPECT_TRUE(fs::is_fifo(target));
   EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+// Turns unnamed temporary files off for as long as it lives.
+class NamedTemporaryFilesOnly {
+ public:
+  NamedTemporaryFilesOnly() { AllowUnnamedTemporaryFiles(false); }
+  ~NamedTemporaryFilesOnly() { AllowUnnamedTemporaryFiles(true); }
+  NamedTemporaryFilesOnly(const NamedTemporaryFilesOnly&) = delete;
+  NamedTemporaryFilesOnly& operator=(const NamedTemporaryFilesOnly&) = delete;
+};
+
+TEST_F(AtomicFileTest, ANewFileHasNoNameUntilItIsWholeOrANamedTemporaryOneWithoutUnnamedFiles) {
+  for (const bool unnamed : {true, false}) {
+    for (const AtomicFile::Target target : {AtomicFile::kMayExist, AtomicFile::kAbsent}) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") +
+                   (target == AtomicFile::kAbsent ? ", thought absent" : ""));
+      std::optional<NamedTemporaryFilesOnly> namedOnly;
+      if (!unnamed) namedOnly.emplace();
+      const fs::path newPath = Path("new.wav");
+      AtomicFile file(newPath.string(), target);
+      ASSERT_TRUE(file.IsOpen()) << file.error();
+      EXPECT_TRUE(file.Write("RIFF", 4));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(newPath)));
+      EXPECT_EQ(TemporaryFiles().size(), unnamed ? 0u : 1u);
+      EXPECT_EQ(testing::HoldsUnnamedFileIn(::getpid(), dir_), unnamed);
+      EXPECT_TRUE(file.Write("data", 4));
+      EXPECT_TRUE(file.Commit()) << file.error();
+      EXPECT_EQ(ReadFile(newPath), "RIFFdata");
+      EXPECT_TRUE(TemporaryFiles().empty());
+      EXPECT_FALSE(testing::HoldsUnnamedFileIn(::getpid(), dir_));
+      fs::remove(newPath);
+    }
+  }
+}
+
+TEST_F(AtomicFileTest, WhatCameToAPathFoundFreeIsReplacedOrRefusedAsAnyTarget) {
+  WriteFile(outside_ / "target", "outside");
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& at, const fs::path& outside);
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"a regular file", [](const fs::path& at, const fs::path&) {
+         WriteFile(at, "old");
+         fs::permissions(at, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+       }, true},
+      {"a link to a file outside",
+       [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "target", at); }, true},
+      {"a dangling link to outside",
+       [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "new", at); }, true},
+      {"a directory", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }, false},
+      {"a pipe", [](const fs::path& at, const fs::path&) { ::mkfifo(at.c_str(), 0600); }, false},
+      {"a read-only file", [](const fs::path& at, const fs::path&) {
+         WriteFile(at, "old");
+         fs::permissions(at, fs::perms::owner_read);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    for (const AtomicFile::Target target : {AtomicFile::kMayExist, AtomicFile::kAbsent}) {
+      SCOPED_TRACE(std::string(c.name) + (target == AtomicFile::kAbsent ? ", thought absent" : ""));
+      const fs::path at = Path("kick.wav");
+      AtomicFile file(at.string(), target);
+      ASSERT_TRUE(file.IsOpen()) << file.error();
+      EXPECT_TRUE(file.Write("new", 3));
+      c.make(at, outside_);
+      const auto before = fs::symlink_status(at).type();
+      EXPECT_EQ(file.Commit(), c.replaced) << file.error();
+      if (c.replaced) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+        EXPECT_EQ(ReadFile(at), "new");
+      } else {
+        EXPECT_NE(file.error().find("cannot write " + at.string()), std::string::npos) << file.error();
+        EXPECT_EQ(fs::symlink_status(at).type(), before);
+      }
+      if (std::string(c.name) == "a regular file") {
+        EXPECT_EQ(fs::status(at).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      }
+      EXPECT_TRUE(TemporaryFiles().empty());
+      fs::permissions(at, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow);
+      fs::remove_all(at);
+    }
+  }
+  EXPECT_EQ(ReadFile(outside_ / "target"), "outside");
+  EXPECT_FALSE(fs::exists(outside_ / "new"));
 }
 
 TEST_F(AtomicFileTest, ReplacementKeepsTheTargetsPermissionBits) {
@@ -172,6 +281,12 @@ TEST_F(AtomicFileTest, AnInterruptedWriteLeavesTheOldFileAndCleansUpItsTemporary
     EXPECT_EQ(ReadFile(target), "old");
     EXPECT_TRUE(TemporaryFiles().empty()) << signal;
   }
+
+  // A new file has no name while it is written: even SIGKILL leaves nothing.
+  const fs::path fresh = Path("new.wav");
+  EXPECT_EQ(KillMidWrite(fresh, SIGKILL, true), SIGKILL);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
+  EXPECT_TRUE(TemporaryFiles().empty());
 
   // Nothing can clean up after SIGKILL; a later run removes the file once it is stale.
   EXPECT_EQ(KillMidWrite(target, SIGKILL, true), SIGKILL);
