@@ -14,6 +14,9 @@ namespace {
 // The polish's steps, in multiples of a variable's smallest step.
 constexpr double kPolishFirstMultiple = 4, kPolishLargestMultiple = 64;
 
+// The lengths, as shares of its own envelope's, at which a band that is off is tried switched on.
+constexpr double kShortBandShares[] = {0.5, 0.25, 0.125, 0.0625};
+
 // The smallest change of a variable that changes the saved sound, in [0, 1] units at x: one slider
 // step, a level, a sample of an envelope gap, a tenth of a degree, about a twentieth of a percent of
 // a frequency.
@@ -84,6 +87,21 @@ std::vector<Candidate> DiscreteNeighbours(const Candidate& c) {
   for (int section = kSectionTone; section <= kSectionBand2; ++section) {
     if (on[static_cast<size_t>(section)] == 1 && sounding == 1) continue;
     with([&](SoundParameters& p) { p.chkOn[static_cast<size_t>(section)] ^= 1; });
+    // A band switched on keeps its envelope, which often spans the whole sound: a short band of the
+    // target's only wins with that envelope shortened.
+    if (on[static_cast<size_t>(section)] == 1 || (section != kSectionBand1 && section != kSectionBand2)) continue;
+    const int envelope = section == kSectionBand1 ? kEnvBand1 : kEnvBand2;
+    if (EndMarkSlot(c.envelopes.Row(envelope)) < 2) continue;
+    for (const double share : kShortBandShares) {
+      Candidate n = c;
+      n.p.chkOn[static_cast<size_t>(section)] = 1;
+      EnvelopeRow& row = n.envelopes.Row(envelope);
+      for (int k = 0; k < EndMarkSlot(row); ++k) {
+        EnvelopePoint& point = row[static_cast<size_t>(k)];
+        point.time = std::round(point.time * share);
+      }
+      out.push_back(std::move(n));
+    }
   }
   if (on[kSectionOvertones] == 1) {
     for (int wave = 0; wave < 5; ++wave) {

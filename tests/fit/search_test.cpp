@@ -80,5 +80,52 @@ TEST(SearchProbe, TakesTheLowToneAsReadOnlyWhereItIsNearer) {
   }
 }
 
+TEST(SearchProbe, SwitchesOnAShortBandOnlyWhereTheTargetHasOne) {
+  // A long low tone; the band sounds for its first tenth only.
+  Candidate tone;
+  SetStartupEnvelopes(tone.envelopes);
+  tone.p.chkOn = {1, 0, 0, 0, 0, 0};
+  tone.p.sliLev[kSectionTone] = 150;
+  tone.p.txtTF1 = "90.00";
+  tone.p.txtTF2 = "60.00";
+  ParseEnvelope(tone.envelopes, kEnvTone, "0,100 4000,70 30000,30 66000,0");
+  tone.p.sliLev[kSectionBand1] = 142;
+  tone.p.txtNF = "975.40";
+  tone.p.sliNdF = 29;
+  ParseEnvelope(tone.envelopes, kEnvBand1, "0,100 2000,60 6600,0");
+  Candidate withBand = tone;
+  withBand.p.chkOn[kSectionBand1] = 1;
+
+  // Where the search left it: the band off, its envelope as long as the tone's.
+  Candidate left = tone;
+  ParseEnvelope(left.envelopes, kEnvBand1, "0,100 8000,60 26400,0");
+
+  struct Case {
+    const char* name;
+    const Candidate* target;
+    bool bandOn;
+  };
+  const Case cases[] = {{"a target with the short band", &withBand, true}, {"a target without it", &tone, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> target;
+    CandidateRenderer renderer;
+    ASSERT_TRUE(renderer.Render(c.target->p, c.target->envelopes, target));
+    DistanceMeter meter;
+    const Spectra spectra = meter.Analyse(target.data(), target.size());
+    Evaluator evaluator(spectra, 2);
+    FitOptions options;
+    FitResult result;
+    result.distance = Evaluator::kFailedRender + 1;
+    Search search(evaluator, options, result);
+    const Candidate probed = search.Probe(left, spectra, 1);
+    EXPECT_EQ(probed.p.chkOn[kSectionBand1], c.bandOn ? 1 : 0);
+    if (c.bandOn) {
+      EXPECT_EQ(FormatEnvelope(probed.envelopes, kEnvBand1), FormatEnvelope(withBand.envelopes, kEnvBand1));
+      EXPECT_TRUE(probed.p == withBand.p) << "the target itself";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace boomforge
