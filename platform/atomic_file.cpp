@@ -124,14 +124,31 @@ std::string TemporaryName(const std::string& directory) {
          std::to_string(generator() % 1000000000u) + std::string(kTempSuffix);
 }
 
+// Gives make (which returns -1 with errno on failure) fresh temporary names
+// in directory until one is not taken. make's last result; tempPath is the
+// name used, or empty when none was.
+template <typename Make>
+int WithFreshName(const std::string& directory, std::string& tempPath, Make make) {
+  for (int attempt = 0; attempt < 100 && !dying.load(); ++attempt) {
+    tempPath = TemporaryName(directory);
+    const int result = make(tempPath);
+    if (result >= 0) return result;
+    const int error = errno;
+    tempPath.clear();
+    if (error != EEXIST) {
+      errno = error;
+      return -1;
+    }
+  }
+  errno = dying.load() ? EINTR : EEXIST;
+  return -1;
+}
+
 // Creates a new file beside the target with a name nobody else uses.
 int CreateTemporaryFile(const std::string& directory, std::string& tempPath) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = TemporaryName(directory);
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
+  return WithFreshName(directory, tempPath, [](const std::string& name) {
+    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  });
 }
 
 std::atomic<bool> unnamedFilesAllowed{true};
@@ -293,19 +310,17 @@ bool AtomicFile::LinkUnnamed() {
   struct stat st {};
   if (::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) KeepMode(st.st_mode, st.st_uid, st.st_gid);
   const std::string directory = DirectoryOf(path_);
-  int error = EINTR;
+  const std::string proc = ProcPath(fd_);
+  int error = 0;
   {
     const CreatingGuard creating;
-    for (int attempt = 0; attempt < 100 && !dying.load(); ++attempt) {
-      tempPath_ = TemporaryName(directory);
-      if (::linkat(AT_FDCWD, ProcPath(fd_).c_str(), AT_FDCWD, tempPath_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        error = 0;
-        cleanupSlot_ = ArmCleanup(tempPath_);
-        break;
-      }
+    const int linked = WithFreshName(directory, tempPath_, [&](const std::string& name) {
+      return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    });
+    if (linked == 0) {
+      cleanupSlot_ = ArmCleanup(tempPath_);
+    } else {
       error = errno;
-      tempPath_.clear();
-      if (error != EEXIST) break;
     }
   }
   if (error != 0) return Fail(std::strerror(error));
