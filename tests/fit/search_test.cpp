@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fit/candidate_render.h"
@@ -36,13 +38,28 @@ Candidate LowToneAndBand() {
   return c;
 }
 
+// What the probe makes of left against the render of target, with the tone read as given.
+Candidate ProbeAgainst(const Candidate& target, const Candidate& left,
+                       const std::optional<std::pair<ToneSweep, double>>& toneRead = std::nullopt) {
+  std::vector<float> samples;
+  CandidateRenderer renderer;
+  if (!renderer.Render(target.p, target.envelopes, samples)) {
+    ADD_FAILURE() << "the target does not render";
+    return left;
+  }
+  DistanceMeter meter;
+  const Spectra spectra = meter.Analyse(samples.data(), samples.size());
+  Evaluator evaluator(spectra, 2);
+  FitOptions options;
+  FitResult result;
+  result.distance = Evaluator::kFailedRender + 1;
+  Search search(evaluator, options, result);
+  if (toneRead) search.SetToneRead(toneRead->first, toneRead->second);
+  return search.Probe(left, spectra, 1);
+}
+
 TEST(SearchProbe, TakesTheLowToneAsReadOnlyWhereItIsNearer) {
   const Candidate truth = LowToneAndBand();
-  std::vector<float> target;
-  CandidateRenderer renderer;
-  ASSERT_TRUE(renderer.Render(truth.p, truth.envelopes, target));
-  DistanceMeter meter;
-  const Spectra spectra = meter.Analyse(target.data(), target.size());
 
   // Where the screen left the tone: three times too high, with a slow fall.
   Candidate left = truth;
@@ -63,13 +80,7 @@ TEST(SearchProbe, TakesTheLowToneAsReadOnlyWhereItIsNearer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Evaluator evaluator(spectra, 2);
-    FitOptions options;
-    FitResult result;
-    result.distance = Evaluator::kFailedRender + 1;
-    Search search(evaluator, options, result);
-    search.SetToneRead(c.read, c.phase);
-    const Candidate probed = search.Probe(left, spectra, 1);
+    const Candidate probed = ProbeAgainst(truth, left, std::make_pair(c.read, c.phase));
     const bool taken = probed.p.txtTF1 == FrequencyBoxText(c.read.f1) &&
                        probed.p.txtTF2 == FrequencyBoxText(c.read.f2) && probed.p.sliTDroop == c.read.droop &&
                        probed.p.txtTPhase == PhaseBoxText(c.phase);
@@ -108,17 +119,7 @@ TEST(SearchProbe, SwitchesOnAShortBandOnlyWhereTheTargetHasOne) {
   const Case cases[] = {{"a target with the short band", &withBand, true}, {"a target without it", &tone, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<float> target;
-    CandidateRenderer renderer;
-    ASSERT_TRUE(renderer.Render(c.target->p, c.target->envelopes, target));
-    DistanceMeter meter;
-    const Spectra spectra = meter.Analyse(target.data(), target.size());
-    Evaluator evaluator(spectra, 2);
-    FitOptions options;
-    FitResult result;
-    result.distance = Evaluator::kFailedRender + 1;
-    Search search(evaluator, options, result);
-    const Candidate probed = search.Probe(left, spectra, 1);
+    const Candidate probed = ProbeAgainst(*c.target, left);
     EXPECT_EQ(probed.p.chkOn[kSectionBand1], c.bandOn ? 1 : 0);
     if (c.bandOn) {
       EXPECT_EQ(FormatEnvelope(probed.envelopes, kEnvBand1), FormatEnvelope(withBand.envelopes, kEnvBand1));
