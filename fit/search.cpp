@@ -8,6 +8,8 @@
 #include <cmath>
 #include <thread>
 
+#include "fit/band_read.h"
+
 namespace boomforge {
 namespace {
 
@@ -16,6 +18,12 @@ constexpr double kPolishFirstMultiple = 4, kPolishLargestMultiple = 64;
 
 // The lengths, as shares of its own envelope's, at which a band that is off is tried switched on.
 constexpr double kShortBandShares[] = {0.5, 0.25, 0.125, 0.0625};
+
+// A band read from the target is offered where it holds this share of the target's power; its width
+// is the one of these that matches its spectrum best, its level measured against a band at this one.
+constexpr double kReadBandShare = 0.02;
+constexpr int kReadBandWidths[] = {5, 10, 17, 25, 35, 50, 70, 100};
+constexpr int kReadBandLevel = 100;
 
 // The smallest change of a variable that changes the saved sound, in [0, 1] units at x: one slider
 // step, a level, a sample of an envelope gap, a tenth of a degree, about a twentieth of a percent of
@@ -41,6 +49,27 @@ double SmallestStep(const SoundVariable& v, double x) {
       break;
   }
   return 0.01;
+}
+
+// The first noise band that is off in c, or -1.
+int MissingBand(const Candidate& c) {
+  return c.p.chkOn[kSectionBand1] != 1 ? kSectionBand1 : c.p.chkOn[kSectionBand2] != 1 ? kSectionBand2 : -1;
+}
+
+// to with the noise band of section as from has it.
+void CopyBand(const Candidate& from, int section, Candidate& to) {
+  const size_t s = static_cast<size_t>(section);
+  to.p.chkOn[s] = from.p.chkOn[s];
+  to.p.sliLev[s] = from.p.sliLev[s];
+  if (section == kSectionBand1) {
+    to.p.txtNF = from.p.txtNF;
+    to.p.sliNdF = from.p.sliNdF;
+  } else {
+    to.p.txtNF2 = from.p.txtNF2;
+    to.p.sliNdF2 = from.p.sliNdF2;
+  }
+  const int row = section == kSectionBand1 ? kEnvBand1 : kEnvBand2;
+  to.envelopes.Row(row) = from.envelopes.Row(row);
 }
 
 }  // namespace
@@ -176,14 +205,74 @@ Candidate Search::Probe(Candidate c, const Spectra& target, int rounds) {
       read.p.txtTPhase = PhaseBoxText(toneRead_->second);
       if (read.p != c.p) batch.push_back(std::move(read));
     }
+    // A band read from where the target stands above c.
+    const int section = MissingBand(c);
+    size_t readAt = batch.size() + 1;
+    if (std::optional<Candidate> band = ReadBand(c, section, target)) {
+      readAt = batch.size();
+      batch.push_back(std::move(*band));
+    }
     batch.push_back(c);
     evaluator_.SetTarget(target);
     const std::vector<double> distances = evaluator_.Measure(batch);
     const size_t best = static_cast<size_t>(std::min_element(distances.begin(), distances.end()) - distances.begin());
     if (best + 1 == batch.size()) break;
+    if (readAt < batch.size() && best != readAt && distances[readAt] < distances.back() &&
+        batch[best].p.chkOn[static_cast<size_t>(section)] != 1) {
+      // The read band and another change each nearer: the band is a section of its own, so both.
+      Candidate both = batch[best];
+      CopyBand(batch[readAt], section, both);
+      if (evaluator_.Measure({both}).front() < distances[best]) batch[best] = std::move(both);
+    }
     c = batch[best];
   }
   return c;
+}
+
+std::optional<Candidate> Search::ReadBand(const Candidate& c, int section, const Spectra& target) {
+  if (section < 0) return std::nullopt;
+  CandidateRenderer renderer;
+  DistanceMeter meter;
+  std::vector<float> samples;
+  ++spent_;
+  if (!renderer.Render(c.p, c.envelopes, samples)) return std::nullopt;
+  const std::optional<BandRead> read =
+      ReadMissingBand(target, meter.Analyse(samples.data(), samples.size(), target.floor), kReadBandShare);
+  if (!read) return std::nullopt;
+  const auto set = [&](Candidate& n, double hz, int width, int level) {
+    n.p.chkOn[static_cast<size_t>(section)] = 1;
+    n.p.sliLev[static_cast<size_t>(section)] = level;
+    (section == kSectionBand1 ? n.p.txtNF : n.p.txtNF2) = FrequencyBoxText(hz);
+    (section == kSectionBand1 ? n.p.sliNdF : n.p.sliNdF2) = width;
+    EnvelopeRow& row = n.envelopes.Row(section == kSectionBand1 ? kEnvBand1 : kEnvBand2);
+    const size_t points = std::min<size_t>(read->envelope.size(), kMaxEnvelopePoints);
+    std::copy_n(read->envelope.begin(), points, row.begin());
+    row[points] = {kEndMark, 0};
+  };
+  // The width and level whose band alone best matches the excess's shape and power: a band's
+  // spectrum is neither flat over its spread nor centred on its frequency, so neither its span nor
+  // its centre gives them directly.
+  Candidate alone = c;
+  for (int s = 0; s < kSectionCount; ++s) alone.p.chkOn[static_cast<size_t>(s)] = 0;
+  ShapeMatch best;
+  int bestWidth = 0;
+  for (const int width : kReadBandWidths) {
+    set(alone, read->hz, width, kReadBandLevel);
+    ++spent_;
+    if (!renderer.Render(alone.p, alone.envelopes, samples)) continue;
+    const ShapeMatch match = MatchShape(*read, BinPower(meter.Analyse(samples.data(), samples.size(), target.floor)));
+    if (match.scale > 0 && match.error < best.error) {
+      best = match;
+      bestWidth = width;
+    }
+  }
+  if (bestWidth == 0) return std::nullopt;
+  // Amplitude goes with the level squared, power with its fourth power; the centre moves by as much
+  // as the band's own lies off its frequency.
+  const int level = static_cast<int>(std::clamp(std::round(kReadBandLevel * std::pow(best.scale, 0.25)), 1.0, 181.0));
+  Candidate out = c;
+  set(out, 2 * read->hz - best.hz, bestWidth, level);
+  return out;
 }
 
 void Search::Polish(const SoundEncoding& encoding, const Spectra& target, long long evaluations) {

@@ -89,6 +89,10 @@ class Search {
     std::vector<float> samples;
   };
 
+  // c with its band section (off, or -1 for none) switched on as read from where the target stands
+  // above c: its centre, width, level and envelope. Empty where there is no such band to read.
+  std::optional<Candidate> ReadBand(const Candidate& c, int section, const Spectra& target);
+
   static double Cost(const std::vector<double>& x, std::vector<double>& /*gradient*/, void* data);
 
   void RunOne(Run& run, const Spectra& target, CandidateRenderer& renderer, DistanceMeter& meter);

@@ -18,8 +18,8 @@ constexpr double kPartialsApart = 0.15;
 
 double Frequency(size_t bin, int n) { return static_cast<double>(bin) * kFitSampleRate / n; }
 
-// Amplitude points of a curve sampled every hop samples: the start, the peak, the points where it
-// falls through a few levels, and the end at 0.
+}  // namespace
+
 std::vector<EnvelopePoint> CurvePoints(const std::vector<double>& amp, size_t hop, double length) {
   std::vector<EnvelopePoint> points;
   if (amp.empty()) return {{0, 100}, {length, 0}};
@@ -46,6 +46,8 @@ std::vector<EnvelopePoint> CurvePoints(const std::vector<double>& amp, size_t ho
   points.push_back({std::max(end, points.back().time + 1), 0});
   return points;
 }
+
+namespace {
 
 // The pitch at the very start, from the first 1024-point frame (the 2048-point ones see a falling
 // tone already fallen).

@@ -32,6 +32,10 @@ struct Shape {
   std::vector<EnvelopePoint> upperEnvelope;
 };
 
+// Amplitude points of a curve sampled every hop samples: the start, the peak, the points where it
+// falls through a few levels, and the end at 0 (where it falls below a hundredth, else at length).
+std::vector<EnvelopePoint> CurvePoints(const std::vector<double>& amp, size_t hop, double length);
+
 // The target's pitch, partials, bands, envelopes and distortion, from its spectra s and its samples x.
 Shape Analyse(const Spectra& s, const std::vector<float>& x);
 

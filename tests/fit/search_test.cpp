@@ -38,6 +38,22 @@ Candidate LowToneAndBand() {
   return c;
 }
 
+// A long low tone with a short band of the given centre, width and envelope.
+Candidate LongToneAndBand(const char* hz, int width, const char* bandEnvelope) {
+  Candidate c;
+  SetStartupEnvelopes(c.envelopes);
+  c.p.chkOn = {1, 0, 0, 1, 0, 0};
+  c.p.sliLev[kSectionTone] = 150;
+  c.p.txtTF1 = "90.00";
+  c.p.txtTF2 = "60.00";
+  ParseEnvelope(c.envelopes, kEnvTone, "0,100 4000,70 30000,30 66000,0");
+  c.p.sliLev[kSectionBand1] = 142;
+  c.p.txtNF = hz;
+  c.p.sliNdF = width;
+  ParseEnvelope(c.envelopes, kEnvBand1, bandEnvelope);
+  return c;
+}
+
 // What the probe makes of left against the render of target, with the tone read as given.
 Candidate ProbeAgainst(const Candidate& target, const Candidate& left,
                        const std::optional<std::pair<ToneSweep, double>>& toneRead = std::nullopt) {
@@ -92,20 +108,10 @@ TEST(SearchProbe, TakesTheLowToneAsReadOnlyWhereItIsNearer) {
 }
 
 TEST(SearchProbe, SwitchesOnAShortBandOnlyWhereTheTargetHasOne) {
-  // A long low tone; the band sounds for its first tenth only.
-  Candidate tone;
-  SetStartupEnvelopes(tone.envelopes);
-  tone.p.chkOn = {1, 0, 0, 0, 0, 0};
-  tone.p.sliLev[kSectionTone] = 150;
-  tone.p.txtTF1 = "90.00";
-  tone.p.txtTF2 = "60.00";
-  ParseEnvelope(tone.envelopes, kEnvTone, "0,100 4000,70 30000,30 66000,0");
-  tone.p.sliLev[kSectionBand1] = 142;
-  tone.p.txtNF = "975.40";
-  tone.p.sliNdF = 29;
-  ParseEnvelope(tone.envelopes, kEnvBand1, "0,100 2000,60 6600,0");
-  Candidate withBand = tone;
-  withBand.p.chkOn[kSectionBand1] = 1;
+  // The band sounds for the tone's first tenth only.
+  const Candidate withBand = LongToneAndBand("975.40", 29, "0,100 2000,60 6600,0");
+  Candidate tone = withBand;
+  tone.p.chkOn[kSectionBand1] = 0;
 
   // Where the search left it: the band off, its envelope as long as the tone's.
   Candidate left = tone;
@@ -125,6 +131,37 @@ TEST(SearchProbe, SwitchesOnAShortBandOnlyWhereTheTargetHasOne) {
       EXPECT_EQ(FormatEnvelope(probed.envelopes, kEnvBand1), FormatEnvelope(withBand.envelopes, kEnvBand1));
       EXPECT_TRUE(probed.p == withBand.p) << "the target itself";
     }
+  }
+}
+
+TEST(SearchProbe, SwitchesOnABandAsReadFromTheTarget) {
+  // Where the search left it: the band off, far from the target's and far longer; and as well under
+  // a low-pass filter, which the probe's own neighbours switch off.
+  Candidate left = LongToneAndBand("2500.00", 60, "0,100 8000,60 26400,0");
+  left.p.chkOn[kSectionBand1] = 0;
+  Candidate filtered = left;
+  filtered.p.MasterFilter = 1;
+  ParseEnvelope(filtered.envelopes, kEnvFilter, "0,12 66000,12");
+
+  struct Case {
+    const char* name;
+    Candidate target;
+    const Candidate* left;
+    double hz, end;
+  };
+  const Case cases[] = {
+      {"a band of a fifth of a second", LongToneAndBand("975.40", 29, "0,100 9271,96 9964,0"), &left, 975.4, 9964},
+      {"a shorter, wider band higher up", LongToneAndBand("3300.00", 45, "0,100 3000,50 5000,0"), &left, 3300, 5000},
+      {"the band and the filter", LongToneAndBand("975.40", 29, "0,100 9271,96 9964,0"), &filtered, 975.4, 9964},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Candidate probed = ProbeAgainst(c.target, *c.left);
+    EXPECT_EQ(probed.p.MasterFilter, 0);
+    ASSERT_EQ(probed.p.chkOn[kSectionBand1], 1);
+    EXPECT_NEAR(std::stod(probed.p.txtNF), c.hz, 0.03 * c.hz);
+    const EnvelopeRow& row = probed.envelopes.Row(kEnvBand1);
+    EXPECT_NEAR(row[static_cast<size_t>(EndMarkSlot(row) - 1)].time, c.end, 0.05 * c.end);
   }
 }
 

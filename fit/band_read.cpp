@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+#include "fit/band_read.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fit/audio_input.h"
+#include "fit/target_shape.h"
+
+namespace boomforge {
+namespace {
+
+constexpr size_t kFineSize = 3, kTimeSize = 1;  // of kDistanceSizes: 1024 and 256 points
+// Bins each side of a bin that the search for the band averages over.
+constexpr size_t kSmoothing = 5;
+// Frames each side that the envelope's read averages over.
+constexpr size_t kTimeSmoothing = 2;
+// The envelope level, in percent of its peak, where the read band ends: below it lies what the
+// candidate's other sections miss, not the band.
+constexpr double kEndLevel = 8;
+// Bins each side of the read's span that its shape is matched over.
+constexpr size_t kMatchMargin = 8;
+// A frame's bin counts where the target's power is this many times the candidate's: a partial the
+// candidate has at a slightly other level is no missing band, though its excess may be large.
+constexpr double kAbove = 4;
+
+double Power(float log, double floor) {
+  const double m = std::max(0.0, std::pow(10.0, static_cast<double>(log)) - floor);
+  return m * m;
+}
+
+double Hz(size_t bin, int n) { return static_cast<double>(bin + 1) * kFitSampleRate / n; }
+
+// frames x bins of the target's power above the candidate's, for the spectra of size index i, where
+// it is more than above times the candidate's.
+std::vector<double> Excess(const Spectra& target, const Spectra& candidate, size_t i, double above,
+                           size_t& frames) {
+  const size_t bins = static_cast<size_t>(kDistanceSizes[i]) / 2;
+  const std::vector<float>& t = target.logMagnitude[i];
+  const std::vector<float>& c = candidate.logMagnitude[i];
+  frames = t.size() / bins;
+  std::vector<double> out(t.size(), 0.0);
+  for (size_t k = 0; k < t.size(); ++k) {
+    const double other = k < c.size() ? Power(c[k], candidate.floor) : 0.0;
+    const double power = Power(t[k], target.floor);
+    if (power > above * other) out[k] = power - other;
+  }
+  return out;
+}
+
+// v averaged over half bins each side (fewer at the ends).
+std::vector<double> Smoothed(const std::vector<double>& v, size_t half) {
+  std::vector<double> out(v.size(), 0.0);
+  for (size_t b = 0; b < v.size(); ++b) {
+    const size_t from = b < half ? 0 : b - half, to = std::min(v.size() - 1, b + half);
+    for (size_t k = from; k <= to; ++k) out[b] += v[k];
+    out[b] /= static_cast<double>(to - from + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<double> BinPower(const Spectra& s) {
+  const size_t bins = static_cast<size_t>(kDistanceSizes[kFineSize]) / 2;
+  const std::vector<float>& logs = s.logMagnitude[kFineSize];
+  std::vector<double> power(bins, 0.0);
+  for (size_t k = 0; k < logs.size(); ++k) power[k % bins] += Power(logs[k], s.floor);
+  return power;
+}
+
+std::optional<BandRead> ReadMissingBand(const Spectra& target, const Spectra& candidate, double minShare) {
+  const int n = kDistanceSizes[kFineSize];
+  const size_t bins = static_cast<size_t>(n) / 2;
+  size_t frames = 0;
+  const std::vector<double> excess = Excess(target, candidate, kFineSize, kAbove, frames);
+  if (frames == 0) return std::nullopt;
+  BandRead read;
+  read.excess.assign(bins, 0.0);
+  for (size_t k = 0; k < excess.size(); ++k) read.excess[k % bins] += excess[k];
+  // The peak of the excess averaged over many bins: a band spans many, a partial only its window's
+  // few, which the average flattens. The span is where that average stays above half its peak; a
+  // band's spectrum is lumpy, and its centre lies only in the whole of it.
+  const std::vector<double> broad = Smoothed(read.excess, kSmoothing);
+  const size_t peak = static_cast<size_t>(std::max_element(broad.begin(), broad.end()) - broad.begin());
+  if (!(broad[peak] > 0)) return std::nullopt;
+  size_t low = peak, high = peak;
+  while (low > 0 && broad[low - 1] >= 0.5 * broad[peak]) --low;
+  while (high + 1 < bins && broad[high + 1] >= 0.5 * broad[peak]) ++high;
+  double weighted = 0, inside = 0, total = 0;
+  for (size_t b = low; b <= high; ++b) {
+    weighted += read.excess[b] * Hz(b, n);
+    inside += read.excess[b];
+  }
+  for (const double p : BinPower(target)) total += p;
+  if (!(inside > 0) || inside < minShare * total) return std::nullopt;
+  read.hz = weighted / inside;
+  read.lowHz = Hz(low, n);
+  read.highHz = Hz(high, n);
+  // Its envelope from the finer frames' excess in the same span and a bin of theirs each side, which
+  // their window spreads the band into, each frame's time its centre. A few bins of one frame hold
+  // little of a noise's power, so the frames' power is averaged over a few each side.
+  const int m = kDistanceSizes[kTimeSize];
+  const size_t timeBins = static_cast<size_t>(m) / 2;
+  const double binHz = kFitSampleRate / m;
+  size_t timeFrames = 0;
+  const std::vector<double> fine = Excess(target, candidate, kTimeSize, 1, timeFrames);
+  std::vector<double> power(timeFrames, 0.0);
+  for (size_t f = 0; f < timeFrames; ++f) {
+    for (size_t b = 0; b < timeBins; ++b) {
+      const double hz = Hz(b, m);
+      if (hz >= read.lowHz - binHz && hz <= read.highHz + binHz) power[f] += fine[f * timeBins + b];
+    }
+  }
+  std::vector<double> amplitude = Smoothed(power, kTimeSmoothing);
+  for (double& a : amplitude) a = std::sqrt(a);
+  read.envelope = CurvePoints(amplitude, static_cast<size_t>(m) / 4, static_cast<double>(target.length));
+  for (size_t k = 1; k < read.envelope.size(); ++k) {
+    if (read.envelope[k].level <= kEndLevel) {
+      read.envelope.resize(k + 1);
+      read.envelope[k].level = 0;
+    }
+  }
+  for (size_t k = 1; k < read.envelope.size(); ++k) {
+    read.envelope[k].time = std::min(read.envelope[k].time + m / 2, static_cast<double>(target.length));
+  }
+  return read;
+}
+
+ShapeMatch MatchShape(const BandRead& read, const std::vector<double>& shape) {
+  const int n = kDistanceSizes[kFineSize];
+  const double margin = kMatchMargin * kFitSampleRate / n;
+  double cross = 0, self = 0, excess = 0, weighted = 0, inside = 0;
+  for (size_t b = 0; b < read.excess.size() && b < shape.size(); ++b) {
+    const double hz = Hz(b, n);
+    if (hz < read.lowHz - margin || hz > read.highHz + margin) continue;
+    cross += read.excess[b] * shape[b];
+    self += shape[b] * shape[b];
+    excess += read.excess[b] * read.excess[b];
+    if (hz >= read.lowHz && hz <= read.highHz) {
+      weighted += shape[b] * hz;
+      inside += shape[b];
+    }
+  }
+  ShapeMatch match;
+  if (!(self > 0) || !(excess > 0) || !(inside > 0)) return match;
+  match.scale = std::max(0.0, cross / self);
+  match.error = 1 - match.scale * cross / excess;
+  match.hz = weighted / inside;
+  return match;
+}
+
+}  // namespace boomforge
