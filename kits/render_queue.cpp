@@ -137,10 +137,30 @@ void RenderQueue::Work() {
   std::optional<DeferDirectorySync> deferred;
   if (deferDirectorySync_) deferred.emplace();
   RenderScratch scratch;
+  // The WAVs this thread wrote whole, put in place together; their renders
+  // are handed back only then.
+  BatchedRenders<size_t> held;
+  const auto putInPlace = [&] {
+    std::vector<Finished> done;
+    held.PutInPlace([&](size_t tag, RenderResult& result) { done.push_back({tag, std::move(result)}); });
+    bool wake = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      for (Finished& one : done) finished_.push_back(std::move(one));
+      wake = wanted_ > 0 && finished_.size() >= wanted_;
+    }
+    if (wake) finishedReady_.notify_all();
+  };
   for (;;) {
     Task task;
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      if (!held.empty() && tasks_.empty()) {
+        // Nothing to render meanwhile.
+        lock.unlock();
+        putInPlace();
+        continue;
+      }
       taskReady_.wait(lock, [this] { return stopping_ || CanRead() || !tasks_.empty(); });
       // A read goes first while few are ready ahead of the submitting thread.
       if (!stopping_ && CanRead() &&
@@ -156,14 +176,10 @@ void RenderQueue::Work() {
       task = std::move(tasks_.back());
       tasks_.pop_back();
     }
-    Finished done{task.tag, RunRender(task.job, task.path, {}, scratch, task.target)};
-    bool wake = false;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      finished_.push_back(std::move(done));
-      wake = wanted_ > 0 && finished_.size() >= wanted_;
-    }
-    if (wake) finishedReady_.notify_all();
+    held.Run(task.tag, [&](AtomicFileBatch* batch) {
+      return RunRender(task.job, task.path, {}, scratch, task.target, batch);
+    });
+    if (held.Full()) putInPlace();
   }
 }
 
