@@ -121,7 +121,7 @@ TEST_P(GenerationJobsTest, EveryWavReportedIsWholeAndInPlaceAndTheFolderIsSynced
   EXPECT_EQ(reported, kSounds);
   const uint64_t syncs = DirectorySyncCount() - syncsBefore;
   if (GetParam() == 1) {
-    EXPECT_EQ(syncs, (kSounds + AtomicFileBatch::kMostFiles - 1) / AtomicFileBatch::kMostFiles);
+    EXPECT_EQ(syncs, 3u);  // batches of 16, 16 and 8 WAVs
   } else {
     EXPECT_GE(syncs, 1u);
     EXPECT_LT(syncs, static_cast<uint64_t>(kSounds));
