@@ -105,6 +105,7 @@ class RenderQueue {
   size_t readsTaken_ = 0;
   size_t readAhead_ = 0;
   bool deferDirectorySync_ = false;
+  size_t heldPerThread_ = 0;  // WAVs a thread puts in place together, at most
   RenderScratch ownScratch_;  // for Submit's renders when there are no threads
   std::vector<pthread_t> workers_;
 };

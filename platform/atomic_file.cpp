@@ -424,6 +424,8 @@ DeferDirectorySync::DeferDirectorySync() : before_(directorySyncDeferred) {
 
 DeferDirectorySync::~DeferDirectorySync() { directorySyncDeferred = before_; }
 
+AtomicFileBatch::AtomicFileBatch(size_t mostFiles) : mostFiles_(std::clamp<size_t>(mostFiles, 1, kMostFiles)) {}
+
 AtomicFileBatch::~AtomicFileBatch() = default;
 
 void AtomicFileBatch::Add(AtomicFile file) {

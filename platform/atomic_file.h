@@ -101,7 +101,8 @@ class AtomicFileBatch {
   static constexpr size_t kMostFiles = 16;
   static constexpr uint64_t kMostBytes = 8 << 20;
 
-  AtomicFileBatch() = default;
+  // Full at mostFiles (at least one, at most kMostFiles) or kMostBytes.
+  explicit AtomicFileBatch(size_t mostFiles = kMostFiles);
   ~AtomicFileBatch();  // abandons the files not committed
   AtomicFileBatch(const AtomicFileBatch&) = delete;
   AtomicFileBatch& operator=(const AtomicFileBatch&) = delete;
@@ -110,13 +111,14 @@ class AtomicFileBatch {
   void Add(AtomicFile file);
   size_t size() const { return files_.size(); }
   bool empty() const { return files_.empty(); }
-  bool Full() const { return files_.size() >= kMostFiles || bytes_ >= kMostBytes; }
+  bool Full() const { return files_.size() >= mostFiles_ || bytes_ >= kMostBytes; }
   // Commits every file in the order added, then fsyncs their folders (unless
   // this thread defers that: DeferDirectorySync). Gives each file's error
   // ("" when it is in place), in that order, and leaves the batch empty.
   std::vector<std::string> Commit();
 
  private:
+  size_t mostFiles_;
   std::vector<AtomicFile> files_;
   uint64_t bytes_ = 0;
 };

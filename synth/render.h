@@ -119,6 +119,7 @@ void NotPutInPlace(RenderResult& result, const std::string& error);
 template <typename Tag>
 class BatchedRenders {
  public:
+  explicit BatchedRenders(size_t mostFiles = AtomicFileBatch::kMostFiles) : batch_(mostFiles) {}
   // run(AtomicFileBatch*) renders with that batch and gives its result.
   template <typename Render>
   void Run(Tag tag, Render&& run) {

@@ -195,8 +195,11 @@ TEST_F(RenderFaults, AFullDiskKeepsEveryOldWavAndFails) {
   WriteFile(dir_ / "existing.wav", "old snare");
   {
     const testing::FileSizeLimit limit(1000);  // a short sound needs 4,844 bytes
-    EXPECT_EQ(Run({"--kit", kit_.string(), "--force"}), 1);
-    EXPECT_TRUE(Reported("File too large")) << errors_;
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(std::string(jobs) + " jobs");
+      EXPECT_EQ(Run({"--kit", kit_.string(), "--force", "--jobs", jobs}), 1);
+      EXPECT_TRUE(Reported("cannot write " + (kit_ / "kick.wav").string() + ": File too large")) << errors_;
+    }
     EXPECT_EQ(Run({"-o", (dir_ / "existing.wav").string(), (dir_ / "snare.bf").string()}), 1);
     EXPECT_TRUE(Reported("File too large")) << errors_;
   }
