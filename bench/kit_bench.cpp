@@ -308,8 +308,8 @@ BENCHMARK(BM_Kit256FactorySoundsInMemory)->Apply(OnThreadCounts);
 
 // The kit run's files alone: the same 256 WAVs, rendered beforehand, written
 // again through the WAV writer on the given threads (as the kit run writes
-// them, the folder's fsync left to one call at the end), over those of the
-// iteration before or, with newWavs, where none is left.
+// them: in batches, the folder's fsync left to one call at the end), over
+// those of the iteration before or, with newWavs, where none is left.
 void WriteRenderedWavs(benchmark::State& bench, const fs::path& kit, int threads, bool newWavs = false) {
   const LoadedKit loaded = LoadInListOrder(kit);
   const size_t n = loaded.sounds.size();
@@ -337,6 +337,12 @@ void WriteRenderedWavs(benchmark::State& bench, const fs::path& kit, int threads
   std::atomic<int> failed{0};
   Crew crew(threads, [&](int t) {
     const DeferDirectorySync deferred;
+    AtomicFileBatch batch;
+    const auto commit = [&] {
+      for (const std::string& error : batch.Commit()) {
+        if (!error.empty()) failed.fetch_add(1);
+      }
+    };
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
       const std::vector<int16_t>& samples = rendered[order[i]];
       WavWriter writer(paths[order[i]], buffers[static_cast<size_t>(t)].bytes,
@@ -345,8 +351,10 @@ void WriteRenderedWavs(benchmark::State& bench, const fs::path& kit, int threads
       for (size_t at = 0; ok && at < samples.size(); at += kBlockLength) {
         ok = writer.WriteBlock(samples.data() + at, std::min(kBlockLength, samples.size() - at));
       }
-      if (!ok || !writer.Close()) failed.fetch_add(1);
+      if (!ok || !writer.Finish(batch)) failed.fetch_add(1);
+      if (batch.Full()) commit();
     }
+    commit();
   });
   for (auto _ : bench) {
     if (newWavs) RemoveWavs256(bench, kit, "Wav");

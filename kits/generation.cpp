@@ -172,6 +172,10 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   };
 
   RenderScratch scratch;  // for the renders on this thread
+  // The renders on this thread, reported once their WAVs are in place, a
+  // batch at a time: one fsync of the kit folder per batch.
+  BatchedRenders<Pending> here;
+  const auto putInPlaceHere = [&] { here.PutInPlace(finish); };
   int k = 0;
   size_t nextJob = 0;
   for (const KitEntry& listed : entries) {
@@ -215,8 +219,11 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
         rendering = true;
         if (hooks.renderStarted) hooks.renderStarted(k, n, render.wavPath);
         if (!queue) {
-          finish(render, RenderSound(p, envelopes, state, render.wavPath.string(), hooks.render,
-                                     scratch));
+          here.Run(render, [&](AtomicFileBatch* held) {
+            return RenderSound(p, envelopes, state, render.wavPath.string(), hooks.render, scratch,
+                               held);
+          });
+          if (here.Full()) putInPlaceHere();
         } else {
           pending.push_back(render);
           // A WAV that the listing did not find is not looked for again.
@@ -231,6 +238,7 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
     pump();
   }
   // Cancel stops after the renders in flight; each is written whole.
+  putInPlaceHere();
   if (queue) queue->EndSubmitting();
   while (queue && queue->InFlight() > 0) collect(kPumpInterval);
 

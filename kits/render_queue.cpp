@@ -14,6 +14,10 @@ namespace {
 // A render, or the read of a sound file, takes under 192 KiB (a read keeps 64 KiB on the stack).
 constexpr size_t kWorkerStack = 2 << 20;
 
+// The WAVs that all threads together hold open, written and not yet in place:
+// far below the usual limit of 1024 open files.
+constexpr size_t kMostHeldFiles = 256;
+
 }  // namespace
 
 int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
@@ -25,6 +29,7 @@ RenderQueue::RenderQueue(int threads, std::vector<std::string> readAhead, size_t
       readAhead_(std::max<size_t>(1, ahead)),
       deferDirectorySync_(deferDirectorySync) {
   const int count = std::max(1, threads);
+  heldPerThread_ = kMostHeldFiles / static_cast<size_t>(count);
   workers_.reserve(static_cast<size_t>(count));
   // Stacks small enough that the C library keeps those of ended threads for
   // the next run (up to 40 MB): of 8 MB stacks, every run mapped most afresh
@@ -137,10 +142,30 @@ void RenderQueue::Work() {
   std::optional<DeferDirectorySync> deferred;
   if (deferDirectorySync_) deferred.emplace();
   RenderScratch scratch;
+  // The WAVs this thread wrote whole, put in place together; their renders
+  // are handed back only then.
+  BatchedRenders<size_t> held(heldPerThread_);
+  const auto putInPlace = [&] {
+    std::vector<Finished> done;
+    held.PutInPlace([&](size_t tag, RenderResult& result) { done.push_back({tag, std::move(result)}); });
+    bool wake = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      for (Finished& one : done) finished_.push_back(std::move(one));
+      wake = wanted_ > 0 && finished_.size() >= wanted_;
+    }
+    if (wake) finishedReady_.notify_all();
+  };
   for (;;) {
     Task task;
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      if (!held.empty() && tasks_.empty()) {
+        // Nothing to render meanwhile.
+        lock.unlock();
+        putInPlace();
+        continue;
+      }
       taskReady_.wait(lock, [this] { return stopping_ || CanRead() || !tasks_.empty(); });
       // A read goes first while few are ready ahead of the submitting thread.
       if (!stopping_ && CanRead() &&
@@ -156,14 +181,10 @@ void RenderQueue::Work() {
       task = std::move(tasks_.back());
       tasks_.pop_back();
     }
-    Finished done{task.tag, RunRender(task.job, task.path, {}, scratch, task.target)};
-    bool wake = false;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      finished_.push_back(std::move(done));
-      wake = wanted_ > 0 && finished_.size() >= wanted_;
-    }
-    if (wake) finishedReady_.notify_all();
+    held.Run(task.tag, [&](AtomicFileBatch* batch) {
+      return RunRender(task.job, task.path, {}, scratch, task.target, batch);
+    });
+    if (held.Full()) putInPlace();
   }
 }
 

@@ -25,7 +25,9 @@ namespace boomforge {
 int DefaultJobs();
 
 // Runs prepared renders on worker threads, without hooks; their results come
-// back, in the order they finish, to the thread that submitted them. Of the
+// back, in the order they finish, to the thread that submitted them, once
+// their WAVs are in place. A thread puts the WAVs it wrote in place together
+// (AtomicFileBatch) when it has a batch full or nothing left to render. Of the
 // renders waiting, the longest goes first, so that the last to finish are
 // short ones, not one long render with every other thread idle. The same
 // threads can read the sound files ahead of the submitting thread, which then
@@ -103,6 +105,7 @@ class RenderQueue {
   size_t readsTaken_ = 0;
   size_t readAhead_ = 0;
   bool deferDirectorySync_ = false;
+  size_t heldPerThread_ = 0;  // WAVs a thread puts in place together, at most
   RenderScratch ownScratch_;  // for Submit's renders when there are no threads
   std::vector<pthread_t> workers_;
 };

@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace boomforge {
@@ -173,6 +175,7 @@ bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR |
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 thread_local bool directorySyncDeferred = false;
+std::atomic<uint64_t> directorySyncs{0};
 
 // Why the target (st from lstat) cannot be replaced, or "" when it can: a
 // regular file, a link that leads to one or nowhere, or nothing. A link to a
@@ -199,9 +202,9 @@ bool AllDigits(std::string_view text) {
 }  // namespace
 
 AtomicFile::AtomicFile(std::string path, Target target) : path_(std::move(path)) {
-  bool absent = target == kAbsent && UnnamedFilesWork();
+  const bool unnamedFiles = UnnamedFilesWork();
   struct stat st {};
-  if (absent) {
+  if (target == kAbsent && unnamedFiles) {
     // Looked for just now: a file that came since is found when this one is linked.
   } else if (::lstat(path_.c_str(), &st) == 0) {
     const std::string problem = TargetProblem(path_, st);
@@ -209,12 +212,11 @@ AtomicFile::AtomicFile(std::string path, Target target) : path_(std::move(path))
       Fail(problem);
       return;
     }
+    replace_ = true;
     if (S_ISREG(st.st_mode)) KeepMode(st.st_mode, st.st_uid, st.st_gid);
   } else if (errno != ENOENT) {
     Fail(std::strerror(errno));
     return;
-  } else {
-    absent = true;
   }
 
   const std::string directory = DirectoryOf(path_);
@@ -231,7 +233,7 @@ AtomicFile::AtomicFile(std::string path, Target target) : path_(std::move(path))
     Fail("the directory is read-only");
     return;
   }
-  if (absent && UnnamedFilesWork()) {
+  if (unnamedFiles) {
     fd_ = CreateUnnamedFile(directory);
     if (fd_ >= 0) {
       unnamed_ = true;
@@ -259,6 +261,22 @@ AtomicFile::AtomicFile(std::string path, Target target) : path_(std::move(path))
   fd_ = fd;
 }
 
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      tempPath_(std::exchange(other.tempPath_, {})),
+      fd_(std::exchange(other.fd_, -1)),
+      cleanupSlot_(std::exchange(other.cleanupSlot_, -1)),
+      written_(other.written_),
+      failed_(other.failed_),
+      synced_(other.synced_),
+      unnamed_(std::exchange(other.unnamed_, false)),
+      replace_(other.replace_),
+      keepMode_(other.keepMode_),
+      mode_(other.mode_),
+      uid_(other.uid_),
+      gid_(other.gid_),
+      error_(std::move(other.error_)) {}
+
 AtomicFile::~AtomicFile() { Abandon(); }
 
 bool AtomicFile::Fail(const std::string& reason) {
@@ -282,8 +300,14 @@ bool AtomicFile::Write(const void* data, size_t size) {
     }
     bytes += written;
     size -= static_cast<size_t>(written);
+    written_ += static_cast<uint64_t>(written);
   }
   return true;
+}
+
+void AtomicFile::StartWriteback() {
+  // Only a start: a failure shows in Commit's fsync.
+  if (fd_ >= 0 && !failed_) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void AtomicFile::KeepMode(unsigned mode, unsigned uid, unsigned gid) {
@@ -293,24 +317,45 @@ void AtomicFile::KeepMode(unsigned mode, unsigned uid, unsigned gid) {
   gid_ = gid;
 }
 
-bool AtomicFile::LinkUnnamed() {
-  // On disk before its name is: a crash never leaves a name on a part of the file.
-  if (::fsync(fd_) != 0) return Fail(std::strerror(errno));
-  if (::linkat(AT_FDCWD, ProcPath(fd_).c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    // The bytes are on disk already: closing can report nothing about them.
-    ::close(fd_);
-    fd_ = -1;
-    unnamed_ = false;
-    if (!directorySyncDeferred) SyncDirectory(DirectoryOf(path_));
-    return true;
+// The replaced file's permission bits, and the bytes on disk before any name
+// is: a crash never leaves a name on a part of the file.
+bool AtomicFile::Sync() {
+  if (synced_) return true;
+  if (keepMode_) {
+    if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) return Fail(std::strerror(errno));
+    if (uid_ != ::geteuid() || gid_ != ::getegid()) {
+      // Only root can give a file away; anyone else keeps the file as theirs.
+      [[maybe_unused]] const int owner = ::fchown(fd_, uid_, gid_);
+    }
   }
-  if (errno != EEXIST) return Fail(std::strerror(errno));
-  // A file came to the path meanwhile: it is replaced as any file is, through
-  // a temporary name and a rename, keeping its permission bits.
-  struct stat st {};
-  if (::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) KeepMode(st.st_mode, st.st_uid, st.st_gid);
-  const std::string directory = DirectoryOf(path_);
+  if (::fsync(fd_) != 0) return Fail(std::strerror(errno));
+  synced_ = true;
+  return true;
+}
+
+bool AtomicFile::LinkUnnamed() {
   const std::string proc = ProcPath(fd_);
+  if (!replace_) {
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      // The bytes are on disk already: closing can report nothing about them.
+      ::close(fd_);
+      fd_ = -1;
+      unnamed_ = false;
+      if (!directorySyncDeferred) SyncDirectory(DirectoryOf(path_));
+      return true;
+    }
+    if (errno != EEXIST) return Fail(std::strerror(errno));
+    // A file came to the path meanwhile: it is replaced as any file is,
+    // keeping its permission bits.
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      KeepMode(st.st_mode, st.st_uid, st.st_gid);
+      synced_ = false;
+      if (!Sync()) return false;
+    }
+  }
+  // Linked at a temporary name and renamed over the target.
+  const std::string directory = DirectoryOf(path_);
   int error = 0;
   {
     const CreatingGuard creating;
@@ -325,21 +370,19 @@ bool AtomicFile::LinkUnnamed() {
   }
   if (error != 0) return Fail(std::strerror(error));
   unnamed_ = false;
-  return Commit();
+  return RenameOverTarget();
 }
 
 bool AtomicFile::Commit() {
   if (fd_ < 0) return false;
   if (failed_) return Fail("");
+  if (!Sync()) return false;
   if (unnamed_) return LinkUnnamed();
-  if (keepMode_) {
-    if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) return Fail(std::strerror(errno));
-    if (uid_ != ::geteuid() || gid_ != ::getegid()) {
-      // Only root can give a file away; anyone else keeps the file as theirs.
-      [[maybe_unused]] const int owner = ::fchown(fd_, uid_, gid_);
-    }
-  }
-  if (::fsync(fd_) != 0) return Fail(std::strerror(errno));
+  return RenameOverTarget();
+}
+
+// The synced file, at tempPath_, takes the target's place.
+bool AtomicFile::RenameOverTarget() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return Fail(std::strerror(errno));
@@ -381,13 +424,51 @@ DeferDirectorySync::DeferDirectorySync() : before_(directorySyncDeferred) {
 
 DeferDirectorySync::~DeferDirectorySync() { directorySyncDeferred = before_; }
 
+AtomicFileBatch::AtomicFileBatch(size_t mostFiles) : mostFiles_(std::clamp<size_t>(mostFiles, 1, kMostFiles)) {}
+
+AtomicFileBatch::~AtomicFileBatch() = default;
+
+void AtomicFileBatch::Add(AtomicFile file) {
+  file.StartWriteback();
+  bytes_ += file.bytesWritten();
+  files_.push_back(std::move(file));
+}
+
+std::vector<std::string> AtomicFileBatch::Commit() {
+  const bool syncFolders = !directorySyncDeferred;
+  std::vector<std::string> errors;
+  errors.reserve(files_.size());
+  std::vector<std::string> folders;
+  {
+    const DeferDirectorySync deferred;
+    for (AtomicFile& file : files_) {
+      if (!file.Commit()) {
+        errors.push_back(file.error());
+        continue;
+      }
+      errors.emplace_back();
+      std::string folder = DirectoryOf(file.path());
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    }
+  }
+  files_.clear();
+  bytes_ = 0;
+  if (syncFolders) {
+    for (const std::string& folder : folders) SyncDirectory(folder);
+  }
+  return errors;
+}
+
 void AllowUnnamedTemporaryFiles(bool allow) { unnamedFilesAllowed.store(allow); }
+
+uint64_t DirectorySyncCount() { return directorySyncs.load(); }
 
 void SyncDirectory(const std::string& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+  directorySyncs.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,10 @@ namespace boomforge {
 // the target's directory; Commit flushes it to disk and renames it over the
 // target. Until then, and after any failure, the target stays exactly as it
 // was; a failed Commit, Abandon and the destructor remove the temporary file.
-// Where nothing is at the path yet, the temporary file has no name at all
-// (where the file system allows): Commit links it at the path, and a program
-// killed before that leaves nothing behind.
+// The temporary file has no name at all while it is written (where the file
+// system allows): Commit links it at the path, or at a temporary name that
+// it renames over the target, so a program killed before that leaves nothing
+// behind.
 // A symbolic link at the path is replaced by the new file, never written
 // through. Only a regular file, or a link to one or to nothing, is replaced:
 // a directory, pipe or device at the path (or at the end of its link) is
@@ -29,16 +31,22 @@ class AtomicFile {
   enum Target { kMayExist, kAbsent };
   explicit AtomicFile(std::string path, Target target = kMayExist);
   ~AtomicFile();
+  AtomicFile(AtomicFile&& other) noexcept;
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
+  AtomicFile& operator=(AtomicFile&&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  uint64_t bytesWritten() const { return written_; }
   // "cannot write PATH: reason" after a failure, else "".
   const std::string& error() const { return error_; }
 
   // After a failed write the file stays open, but every later Write and
   // Commit fails.
   bool Write(const void* data, size_t size);
+  // The bytes are all written: the disk may start taking them.
+  void StartWriteback();
   // Puts the file in place; false (target unchanged) when that failed.
   bool Commit();
   // Removes the temporary file; the target stays as it was.
@@ -47,14 +55,19 @@ class AtomicFile {
  private:
   bool Fail(const std::string& reason);
   void KeepMode(unsigned mode, unsigned uid, unsigned gid);
+  bool Sync();
   bool LinkUnnamed();
+  bool RenameOverTarget();
 
   std::string path_;
   std::string tempPath_;
   int fd_ = -1;
   int cleanupSlot_ = -1;
+  uint64_t written_ = 0;
   bool failed_ = false;
-  bool unnamed_ = false;  // no name until Commit links it at path_
+  bool synced_ = false;
+  bool unnamed_ = false;  // no name until Commit links it
+  bool replace_ = false;   // something was at the path: renamed over
   bool keepMode_ = false;
   unsigned mode_ = 0;
   unsigned uid_ = 0;
@@ -75,6 +88,43 @@ class DeferDirectorySync {
  private:
   bool before_;
 };
+
+// AtomicFiles written whole that are put in place together: each one's
+// writeback starts when it is added, their fsyncs follow one another (the
+// first one's journal commit carries the others' blocks) and each folder is
+// fsynced once, not once per file. Until Commit no file is in place, and a
+// program killed meanwhile leaves nothing of them behind.
+class AtomicFileBatch {
+ public:
+  // Enough to share a journal commit; few enough to hold open (and for a
+  // caller to wait for).
+  static constexpr size_t kMostFiles = 16;
+  static constexpr uint64_t kMostBytes = 8 << 20;
+
+  // Full at mostFiles (at least one, at most kMostFiles) or kMostBytes.
+  explicit AtomicFileBatch(size_t mostFiles = kMostFiles);
+  ~AtomicFileBatch();  // abandons the files not committed
+  AtomicFileBatch(const AtomicFileBatch&) = delete;
+  AtomicFileBatch& operator=(const AtomicFileBatch&) = delete;
+
+  // Takes a file whose writes are done.
+  void Add(AtomicFile file);
+  size_t size() const { return files_.size(); }
+  bool empty() const { return files_.empty(); }
+  bool Full() const { return files_.size() >= mostFiles_ || bytes_ >= kMostBytes; }
+  // Commits every file in the order added, then fsyncs their folders (unless
+  // this thread defers that: DeferDirectorySync). Gives each file's error
+  // ("" when it is in place), in that order, and leaves the batch empty.
+  std::vector<std::string> Commit();
+
+ private:
+  size_t mostFiles_;
+  std::vector<AtomicFile> files_;
+  uint64_t bytes_ = 0;
+};
+
+// How often this process has fsynced a folder through SyncDirectory (for tests).
+uint64_t DirectorySyncCount();
 
 // With false, AtomicFiles write to named temporary files only, as on a file
 // system that has no unnamed ones (for tests).

@@ -248,7 +248,8 @@ bool RenderBlocks(const Prepared& prep, RenderFailures& failures, EngineState& s
 RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, EngineState& state,
                             const std::string& path, const RenderHooks& hooks,
                             RenderScratch::Impl& buffers,
-                            AtomicFile::Target target = AtomicFile::kMayExist) {
+                            AtomicFile::Target target = AtomicFile::kMayExist,
+                            AtomicFileBatch* batch = nullptr) {
   RenderResult result;
 
   // A render that cannot be prepared leaves the file as it was.
@@ -271,7 +272,7 @@ RenderResult RenderPrepared(const Prepared& prep, RenderFailures& failures, Engi
   const bool whole =
       RenderBlocks(prep, failures, state, hooks, buffers, result,
                    [&](const int16_t* samples, size_t count) { return writer->WriteBlock(samples, count); });
-  if (!whole || !writer->Close()) {
+  if (!whole || !(batch != nullptr ? writer->Finish(*batch) : writer->Close())) {
     // Never leave a half-written file behind.
     failures.Fail(writer->error());
     writer->Discard();
@@ -306,12 +307,12 @@ RenderResult RenderPreparedInMemory(const Prepared& prep, RenderFailures& failur
 
 RenderResult Render(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
                     const std::string& path, const RenderHooks& hooks,
-                    RenderScratch::Impl& buffers) {
+                    RenderScratch::Impl& buffers, AtomicFileBatch* batch) {
   RenderFailures failures;
   // On the heap: the envelope sources point into the prepared copy of the table.
   const auto prep = std::make_unique<Prepared>();
   Prepare(p, envelopes, state, *prep, failures);
-  return RenderPrepared(*prep, failures, state, path, hooks, buffers);
+  return RenderPrepared(*prep, failures, state, path, hooks, buffers, AtomicFile::kMayExist, batch);
 }
 
 RenderResult CantRender(std::string reason) {
@@ -380,13 +381,19 @@ RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHook
 }
 
 RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks,
-                       RenderScratch& scratch, AtomicFile::Target target) {
+                       RenderScratch& scratch, AtomicFile::Target target, AtomicFileBatch* batch) {
   RenderJob::Impl* impl = job.Claim();
   if (impl == nullptr) return NotPrepared();
   return Guarded([&] {
     return RenderPrepared(impl->prep, impl->failures, impl->start, path, hooks, *scratch.impl_,
-                          target);
+                          target, batch);
   });
+}
+
+void NotPutInPlace(RenderResult& result, const std::string& error) {
+  result.ok = false;
+  if (result.reason.find(error) != std::string::npos) return;
+  result.reason += result.reason.empty() ? error : "; " + error;
 }
 
 RenderResult RunRenderInMemory(RenderJob& job, std::vector<int16_t>& samples,
@@ -420,8 +427,8 @@ RenderResult RenderSound(SoundParameters& p, const EnvelopeTable& envelopes, Eng
 
 RenderResult RenderSound(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
                          const std::string& path, const RenderHooks& hooks,
-                         RenderScratch& scratch) {
-  return Guarded([&] { return Render(p, envelopes, state, path, hooks, *scratch.impl_); });
+                         RenderScratch& scratch, AtomicFileBatch* batch) {
+  return Guarded([&] { return Render(p, envelopes, state, path, hooks, *scratch.impl_, batch); });
 }
 
 }  // namespace boomforge

@@ -58,15 +58,19 @@ class RenderScratch {
  private:
   std::unique_ptr<Impl> impl_;
   friend RenderResult RenderSound(SoundParameters&, const EnvelopeTable&, EngineState&,
-                                  const std::string&, const RenderHooks&, RenderScratch&);
+                                  const std::string&, const RenderHooks&, RenderScratch&,
+                                  AtomicFileBatch*);
   friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&, RenderScratch&,
-                                AtomicFile::Target);
+                                AtomicFile::Target, AtomicFileBatch*);
   friend RenderResult RunRenderInMemory(RenderJob&, std::vector<int16_t>&, RenderScratch&);
 };
 
-// RenderSound in the given scratch: the same bits.
+// RenderSound in the given scratch: the same bits. With a batch, a WAV
+// written whole is added to it (at its end) rather than put in place: the
+// result holds only once the batch's Commit has put it there (NotPutInPlace).
 RenderResult RenderSound(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state,
-                         const std::string& path, const RenderHooks& hooks, RenderScratch& scratch);
+                         const std::string& path, const RenderHooks& hooks, RenderScratch& scratch,
+                         AtomicFileBatch* batch = nullptr);
 
 // A render split in two, so that renders can run side by side and still give
 // the bits of renders one after another. PrepareRender runs in the order of
@@ -93,17 +97,62 @@ class RenderJob {
   Impl* Claim();
   friend RenderJob PrepareRender(SoundParameters&, const EnvelopeTable&, EngineState&);
   friend RenderResult RunRender(RenderJob&, const std::string&, const RenderHooks&, RenderScratch&,
-                                AtomicFile::Target);
+                                AtomicFile::Target, AtomicFileBatch*);
   friend RenderResult RunRenderInMemory(RenderJob&, std::vector<int16_t>&, RenderScratch&);
 };
 
 RenderJob PrepareRender(SoundParameters& p, const EnvelopeTable& envelopes, EngineState& state);
 
 // Never throws. A job that was run already, or never prepared, fails.
-// target as for AtomicFile.
+// target as for AtomicFile; batch as for RenderSound.
 RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks = {});
 RenderResult RunRender(RenderJob& job, const std::string& path, const RenderHooks& hooks,
-                       RenderScratch& scratch, AtomicFile::Target target = AtomicFile::kMayExist);
+                       RenderScratch& scratch, AtomicFile::Target target = AtomicFile::kMayExist,
+                       AtomicFileBatch* batch = nullptr);
+
+// A render whose WAV its batch could not put in place (error from
+// AtomicFileBatch::Commit) fails as one whose last write failed.
+void NotPutInPlace(RenderResult& result, const std::string& error);
+
+// Renders whose WAVs wait in one batch, handed on, in the order they were
+// run, once the batch has put their WAVs in place.
+template <typename Tag>
+class BatchedRenders {
+ public:
+  explicit BatchedRenders(size_t mostFiles = AtomicFileBatch::kMostFiles) : batch_(mostFiles) {}
+  // run(AtomicFileBatch*) renders with that batch and gives its result.
+  template <typename Render>
+  void Run(Tag tag, Render&& run) {
+    const size_t before = batch_.size();
+    RenderResult result = run(&batch_);
+    held_.push_back({std::move(tag), std::move(result), batch_.size() > before});
+  }
+  bool empty() const { return held_.empty(); }
+  bool Full() const { return batch_.Full(); }
+  // Commits the batch and hands each render on: report(Tag&, RenderResult&).
+  template <typename Report>
+  void PutInPlace(Report&& report) {
+    const std::vector<std::string> errors = batch_.Commit();
+    size_t next = 0;
+    for (Held& render : held_) {
+      if (render.inBatch) {
+        const std::string& error = errors[next++];
+        if (!error.empty()) NotPutInPlace(render.result, error);
+      }
+      report(render.tag, render.result);
+    }
+    held_.clear();
+  }
+
+ private:
+  struct Held {
+    Tag tag;
+    RenderResult result;
+    bool inBatch = false;  // its WAV was written whole
+  };
+  AtomicFileBatch batch_;
+  std::vector<Held> held_;
+};
 
 // RunRender without a file: samples gets what the WAV's data would hold (its
 // capacity is kept for the next render). Never throws.

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "synth/engine_constants.h"
 
@@ -80,6 +81,12 @@ bool WavWriter::WriteBlock(const int16_t* samples, size_t count) {
 }
 
 bool WavWriter::Close() { return Flush() && file_.Commit(); }
+
+bool WavWriter::Finish(AtomicFileBatch& batch) {
+  if (!Flush()) return false;
+  batch.Add(std::move(file_));
+  return true;
+}
 
 void WavWriter::Discard() {
   pending_.clear();

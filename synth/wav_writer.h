@@ -40,6 +40,9 @@ class WavWriter {
   bool WriteBlock(const int16_t* samples, size_t count);
   // Puts the file in place; false when it could not be written whole.
   bool Close();
+  // Hands the whole file to batch, whose Commit puts it in place; false
+  // when a write failed.
+  bool Finish(AtomicFileBatch& batch);
   // Drops what was written (after a write failure); the path keeps its old file.
   void Discard();
 

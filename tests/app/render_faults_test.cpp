@@ -167,11 +167,8 @@ TEST_F(RenderFaults, AKitRunKilledMidWriteKeepsTheOldWavAndARerunFinishesTheKit)
       if (hadWav) WriteFile(kit_ / "long.wav", "the good old WAV");
       Renderer run({"--kit", kit_.string(), "--force"}, err_);
       ASSERT_TRUE(WaitFor([&] { return run.Writes(kit_) || run.Exited(); }));
-      // A new WAV has no name until it is whole, where the file system allows.
-      const bool unnamed = TemporaryFilesIn(kit_).empty();
-      if (hadWav) {
-        EXPECT_FALSE(unnamed);
-      }
+      // A WAV has no name until it is whole, new or not.
+      EXPECT_TRUE(TemporaryFilesIn(kit_).empty());
       run.Kill(signal);
       EXPECT_EQ(run.Wait(), -signal);
 
@@ -180,15 +177,8 @@ TEST_F(RenderFaults, AKitRunKilledMidWriteKeepsTheOldWavAndARerunFinishesTheKit)
       } else {
         EXPECT_FALSE(fs::exists(kit_ / "long.wav"));
       }
-      const std::vector<std::string> left = TemporaryFilesIn(kit_);
-      if (signal != SIGKILL || unnamed) {
-        EXPECT_TRUE(left.empty());
-        if (signal != SIGKILL) continue;
-      } else {
-        // Nothing can clean up after SIGKILL: the next run does, once the file is stale.
-        ASSERT_EQ(left.size(), 1u);
-        fs::last_write_time(kit_ / left[0], fs::file_time_type::clock::now() - 2min);
-      }
+      EXPECT_TRUE(TemporaryFilesIn(kit_).empty());
+      if (signal != SIGKILL) continue;
       WriteFile(kit_ / "long.bf", kShortSound);
       EXPECT_EQ(Run({"--kit", kit_.string()}), 0) << errors_;
       EXPECT_TRUE(TemporaryFilesIn(kit_).empty());
@@ -205,8 +195,11 @@ TEST_F(RenderFaults, AFullDiskKeepsEveryOldWavAndFails) {
   WriteFile(dir_ / "existing.wav", "old snare");
   {
     const testing::FileSizeLimit limit(1000);  // a short sound needs 4,844 bytes
-    EXPECT_EQ(Run({"--kit", kit_.string(), "--force"}), 1);
-    EXPECT_TRUE(Reported("File too large")) << errors_;
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(std::string(jobs) + " jobs");
+      EXPECT_EQ(Run({"--kit", kit_.string(), "--force", "--jobs", jobs}), 1);
+      EXPECT_TRUE(Reported("cannot write " + (kit_ / "kick.wav").string() + ": File too large")) << errors_;
+    }
     EXPECT_EQ(Run({"-o", (dir_ / "existing.wav").string(), (dir_ / "snare.bf").string()}), 1);
     EXPECT_TRUE(Reported("File too large")) << errors_;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kits/kit_directory.h"
+#include "platform/atomic_file.h"
 #include "platform/profile_file.h"
 #include "tests/kits/varied_kit.h"
 #include "tests/test_files.h"
@@ -98,6 +99,56 @@ TEST_P(GenerationJobsTest, CancelDuringTheThirdSoundFinishesItAndALaterRunRender
   EXPECT_TRUE(IsWav("e.wav"));
   EXPECT_EQ(testing::ReadFile(kit_ / "c.wav"), earlierC);
   EXPECT_EQ(p_.comment, "e");
+}
+
+// A WAV is reported once it is whole and its name is on disk; the kit folder
+// is fsynced once per batch of WAVs, not once per WAV.
+TEST_P(GenerationJobsTest, EveryWavReportedIsWholeAndInPlaceAndTheFolderIsSyncedPerBatch) {
+  constexpr int kSounds = 40;
+  for (int i = 0; i < kSounds; ++i) AddSound("s" + std::to_string(i) + ".bf", std::to_string(i));
+  const uint64_t syncsBefore = DirectorySyncCount();
+  int reported = 0;
+  GenerationHooks hooks;
+  hooks.renderEnded = [&](const fs::path& wav, const RenderResult& result) {
+    ++reported;
+    std::error_code ec;
+    EXPECT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(fs::file_size(wav, ec), 44 + 2 * static_cast<uintmax_t>(result.samples)) << wav;
+    EXPECT_GT(DirectorySyncCount(), syncsBefore) << wav;
+  };
+  const GenerationSummary summary = Run(hooks, false, GetParam());
+  EXPECT_EQ(summary.rendered, kSounds);
+  EXPECT_EQ(reported, kSounds);
+  const uint64_t syncs = DirectorySyncCount() - syncsBefore;
+  if (GetParam() == 1) {
+    EXPECT_EQ(syncs, 3u);  // batches of 16, 16 and 8 WAVs
+  } else {
+    EXPECT_GE(syncs, 1u);
+    EXPECT_LT(syncs, static_cast<uint64_t>(kSounds));
+  }
+}
+
+// A WAV still waiting in its batch when something takes its place fails
+// alone, with its own name, and the run goes on.
+TEST_F(GenerationTest, AWavThatCannotBePutInPlaceFailsWithItsNameAndTheOthersAreWritten) {
+  for (const char* name : {"a", "b", "c", "d"}) AddSound(std::string(name) + ".bf", name);
+  std::vector<std::string> failed;
+  GenerationHooks hooks;
+  hooks.renderStarted = [&](int k, int, const fs::path&) {
+    if (k == 3) fs::create_directory(kit_ / "b.wav");  // b's WAV is written, not yet in place
+  };
+  hooks.renderFailed = [&](const fs::path& wav, const RenderResult& result) {
+    failed.push_back(wav.filename().string() + ": " + result.reason);
+  };
+  const GenerationSummary summary = Run(hooks);
+  EXPECT_EQ(summary.rendered, 4);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_EQ(failed, (std::vector<std::string>{"b.wav: cannot write " + (kit_ / "b.wav").string() +
+                                              ": not a regular file"}));
+  EXPECT_TRUE(IsWav("a.wav"));
+  EXPECT_TRUE(fs::is_directory(kit_ / "b.wav"));
+  EXPECT_TRUE(IsWav("c.wav"));
+  EXPECT_TRUE(IsWav("d.wav"));
 }
 
 TEST_F(GenerationTest, AKitWithoutSoundsRendersNothingAndCallsNoHook) {

@@ -172,26 +172,34 @@ class NamedTemporaryFilesOnly {
   NamedTemporaryFilesOnly& operator=(const NamedTemporaryFilesOnly&) = delete;
 };
 
-TEST_F(AtomicFileTest, ANewFileHasNoNameUntilItIsWholeOrANamedTemporaryOneWithoutUnnamedFiles) {
+TEST_F(AtomicFileTest, AFileHasNoNameUntilItIsWholeOrANamedTemporaryOneWithoutUnnamedFiles) {
   for (const bool unnamed : {true, false}) {
     for (const AtomicFile::Target target : {AtomicFile::kMayExist, AtomicFile::kAbsent}) {
-      SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") +
-                   (target == AtomicFile::kAbsent ? ", thought absent" : ""));
-      std::optional<NamedTemporaryFilesOnly> namedOnly;
-      if (!unnamed) namedOnly.emplace();
-      const fs::path newPath = Path("new.wav");
-      AtomicFile file(newPath.string(), target);
-      ASSERT_TRUE(file.IsOpen()) << file.error();
-      EXPECT_TRUE(file.Write("RIFF", 4));
-      EXPECT_FALSE(fs::exists(fs::symlink_status(newPath)));
-      EXPECT_EQ(TemporaryFiles().size(), unnamed ? 0u : 1u);
-      EXPECT_EQ(testing::HoldsUnnamedFileIn(::getpid(), dir_), unnamed);
-      EXPECT_TRUE(file.Write("data", 4));
-      EXPECT_TRUE(file.Commit()) << file.error();
-      EXPECT_EQ(ReadFile(newPath), "RIFFdata");
-      EXPECT_TRUE(TemporaryFiles().empty());
-      EXPECT_FALSE(testing::HoldsUnnamedFileIn(::getpid(), dir_));
-      fs::remove(newPath);
+      for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") +
+                     (target == AtomicFile::kAbsent ? ", thought absent" : "") +
+                     (replacing ? ", replacing" : ""));
+        std::optional<NamedTemporaryFilesOnly> namedOnly;
+        if (!unnamed) namedOnly.emplace();
+        const fs::path newPath = Path("new.wav");
+        if (replacing) WriteFile(newPath, "old");
+        AtomicFile file(newPath.string(), target);
+        ASSERT_TRUE(file.IsOpen()) << file.error();
+        EXPECT_TRUE(file.Write("RIFF", 4));
+        if (replacing) {
+          EXPECT_EQ(ReadFile(newPath), "old");
+        } else {
+          EXPECT_FALSE(fs::exists(fs::symlink_status(newPath)));
+        }
+        EXPECT_EQ(TemporaryFiles().size(), unnamed ? 0u : 1u);
+        EXPECT_EQ(testing::HoldsUnnamedFileIn(::getpid(), dir_), unnamed);
+        EXPECT_TRUE(file.Write("data", 4));
+        EXPECT_TRUE(file.Commit()) << file.error();
+        EXPECT_EQ(ReadFile(newPath), "RIFFdata");
+        EXPECT_TRUE(TemporaryFiles().empty());
+        EXPECT_FALSE(testing::HoldsUnnamedFileIn(::getpid(), dir_));
+        fs::remove(newPath);
+      }
     }
   }
 }
@@ -249,6 +257,49 @@ TEST_F(AtomicFileTest, WhatCameToAPathFoundFreeIsReplacedOrRefusedAsAnyTarget) {
   EXPECT_FALSE(fs::exists(outside_ / "new"));
 }
 
+TEST_F(AtomicFileTest, ABatchPutsItsFilesInPlaceOnlyAtCommitEachOrItsErrorAndSyncsTheFolderOnce) {
+  WriteFile(Path("b.wav"), "old b");
+  const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav", "d.wav"};
+  {
+    AtomicFileBatch batch;
+    for (const std::string& name : names) {
+      AtomicFile file(Path(name).string(), name == "b.wav" ? AtomicFile::kMayExist : AtomicFile::kAbsent);
+      ASSERT_TRUE(file.Write(("new " + name).data(), 9)) << file.error();
+      batch.Add(std::move(file));
+    }
+    fs::create_directory(Path("c.wav"));  // came while the batch waited
+    EXPECT_FALSE(fs::exists(Path("a.wav")));
+    EXPECT_EQ(ReadFile(Path("b.wav")), "old b");
+    EXPECT_TRUE(TemporaryFiles().empty());
+    const uint64_t syncs = DirectorySyncCount();
+    const std::vector<std::string> errors = batch.Commit();
+    EXPECT_EQ(DirectorySyncCount() - syncs, 1u);
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "", "", "cannot write " + Path("c.wav").string() + ": not a regular file", ""}));
+    EXPECT_TRUE(batch.empty());
+  }
+  EXPECT_EQ(ReadFile(Path("a.wav")), "new a.wav");
+  EXPECT_EQ(ReadFile(Path("b.wav")), "new b.wav");
+  EXPECT_TRUE(fs::is_directory(Path("c.wav")));
+  EXPECT_EQ(ReadFile(Path("d.wav")), "new d.wav");
+  EXPECT_TRUE(TemporaryFiles().empty());
+  EXPECT_FALSE(testing::HoldsUnnamedFileIn(::getpid(), dir_));
+
+  // A batch that ends without Commit leaves every target as it was.
+  {
+    AtomicFileBatch batch;
+    for (const char* name : {"b.wav", "e.wav"}) {
+      AtomicFile file(Path(name).string());
+      ASSERT_TRUE(file.Write("lost", 4)) << file.error();
+      batch.Add(std::move(file));
+    }
+  }
+  EXPECT_EQ(ReadFile(Path("b.wav")), "new b.wav");
+  EXPECT_FALSE(fs::exists(Path("e.wav")));
+  EXPECT_TRUE(TemporaryFiles().empty());
+  EXPECT_FALSE(testing::HoldsUnnamedFileIn(::getpid(), dir_));
+}
+
 TEST_F(AtomicFileTest, ReplacementKeepsTheTargetsPermissionBits) {
   const fs::path target = Path("kick.wav");
   WriteFile(target, "old");
@@ -282,14 +333,21 @@ TEST_F(AtomicFileTest, AnInterruptedWriteLeavesTheOldFileAndCleansUpItsTemporary
     EXPECT_TRUE(TemporaryFiles().empty()) << signal;
   }
 
-  // A new file has no name while it is written: even SIGKILL leaves nothing.
+  // A file has no name while it is written, new or not: even SIGKILL leaves nothing.
   const fs::path fresh = Path("new.wav");
   EXPECT_EQ(KillMidWrite(fresh, SIGKILL, true), SIGKILL);
   EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
   EXPECT_TRUE(TemporaryFiles().empty());
-
-  // Nothing can clean up after SIGKILL; a later run removes the file once it is stale.
   EXPECT_EQ(KillMidWrite(target, SIGKILL, true), SIGKILL);
+  EXPECT_EQ(ReadFile(target), "old");
+  EXPECT_TRUE(TemporaryFiles().empty());
+
+  // Without unnamed files nothing can clean up after SIGKILL; a later run
+  // removes the file once it is stale.
+  {
+    const NamedTemporaryFilesOnly namedOnly;
+    EXPECT_EQ(KillMidWrite(target, SIGKILL, true), SIGKILL);
+  }
   EXPECT_EQ(ReadFile(target), "old");
   const std::vector<std::string> left = TemporaryFiles();
   ASSERT_EQ(left.size(), 1u);
