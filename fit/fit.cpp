@@ -40,8 +40,9 @@ constexpr double kRedrawShare = 0.08;
 constexpr double kRefineShare = 0.21;
 constexpr double kWaveShare = 0.05;
 // At most this share searches the saved values' grid by the samples, where the best sound's samples
-// are already near the target's.
+// are already near the target's; as many searches again, each from where the last got.
 constexpr double kGridShare = 0.12;
+constexpr int kGridPasses = 3;
 constexpr size_t kFollowed = 3;
 constexpr int kProbeRounds = 2;  // discrete changes tried one after another
 constexpr int kScreenProbeRounds = 1;
@@ -248,12 +249,29 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     search.RunAll(wave, spectra, spectra);
   }
   if (going()) {
-    const auto grid = SearchSavedGrid({result.p, result.envelopes}, target, share(kGridShare, 1),
-                                      JobCount(options.jobs), options.cancel);
-    if (grid) {
-      gridUsed = grid->used;
+    Candidate from{result.p, result.envelopes};
+    const auto searchGrid = [&] {
+      return SearchSavedGrid(from, target, share(kGridShare, 1), JobCount(options.jobs), options.cancel);
+    };
+    auto grid = searchGrid();
+    // Where the samples are too far apart to lead, a low tone as read cycle by cycle may be near enough.
+    if (!grid) {
+      if (const std::optional<Candidate> read = search.WithToneRead(from)) {
+        from = *read;
+        grid = searchGrid();
+      }
+    }
+    // A search that got nearer but not onto the target goes on from where it got, with a share of its
+    // own (which the polish goes without): a tone's sweep and its envelope are each read under the
+    // other, and each read is nearer once the other is.
+    for (int pass = 1; grid; ++pass) {
+      gridUsed += grid->used;
       evaluator.SetTarget(spectra);
       search.Offer(evaluator.Measure({grid->best}).front(), grid->best);
+      const bool moved = grid->best.p != from.p || grid->best.envelopes != from.envelopes;
+      if (!moved || grid->error <= 0 || pass == kGridPasses || !going()) break;
+      from = grid->best;
+      grid = searchGrid();
     }
   }
   // The polish takes what is left, and ends early where no smallest step improves; from there a

@@ -29,6 +29,8 @@ namespace {
 constexpr double kNearEnough = 0.3;
 // The search goes on from the solve only once it is this near.
 constexpr double kSolvedEnough = 0.02;
+// The reads of the sweep and the envelopes take at most this share, and the steps on the grid the rest.
+constexpr double kReadShare = 0.7;
 // Rows of the solve's steps: a sound's start says the most about its values.
 constexpr size_t kSolveSamples = 65536;
 constexpr int kSolveRounds = 40;
@@ -271,6 +273,7 @@ class SampleMeter {
   long long Used() const { return used_; }
   bool Cancelled() const { return cancel_ != nullptr && cancel_->load(); }
   bool Fits(size_t count) const { return used_ + static_cast<long long>(count) <= limit_ && !Cancelled(); }
+  void SetLimit(long long limit) { limit_ = limit; }
 
   // False (and nothing measured) where the batch does not fit in what is left.
   bool Measure(const std::vector<Candidate>& batch, std::vector<double>& errors,
@@ -887,9 +890,11 @@ std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const st
     // The sweep read from the first samples may be farther at first, until the envelope fits it.
     Candidate solved = smooth;
     const double solvedError = error;
+    search.Meter().SetLimit(static_cast<long long>(kReadShare * static_cast<double>(evaluations)));
     search.SearchDroop(smooth, error, target);
     if (!search.ReadToneEnvelope(smooth, error, target)) search.Densify(smooth, error);
     search.DropPoints(smooth, error);
+    search.Meter().SetLimit(evaluations);
     if (error > solvedError) {
       smooth = std::move(solved);
       error = solvedError;

@@ -193,18 +193,21 @@ void Search::Offer(double distance, const Candidate& c) {
   Progress(distance);
 }
 
+std::optional<Candidate> Search::WithToneRead(const Candidate& c) const {
+  if (!toneRead_ || c.p.chkOn[kSectionTone] != 1) return std::nullopt;
+  Candidate read = c;
+  read.p.txtTF1 = FrequencyBoxText(toneRead_->first.f1);
+  read.p.txtTF2 = FrequencyBoxText(toneRead_->first.f2);
+  read.p.sliTDroop = toneRead_->first.droop;
+  read.p.txtTPhase = PhaseBoxText(toneRead_->second);
+  return read;
+}
+
 Candidate Search::Probe(Candidate c, const Spectra& target, int rounds) {
   for (int round = 0; round < rounds && !Cancelled(); ++round) {
     std::vector<Candidate> batch = DiscreteNeighbours(c);
-    if (toneRead_ && c.p.chkOn[kSectionTone] == 1) {
-      // The low tone's sweep and phase as read cycle by cycle, which the search may have left.
-      Candidate read = c;
-      read.p.txtTF1 = FrequencyBoxText(toneRead_->first.f1);
-      read.p.txtTF2 = FrequencyBoxText(toneRead_->first.f2);
-      read.p.sliTDroop = toneRead_->first.droop;
-      read.p.txtTPhase = PhaseBoxText(toneRead_->second);
-      if (read.p != c.p) batch.push_back(std::move(read));
-    }
+    // The low tone's sweep and phase as read cycle by cycle, which the search may have left.
+    if (std::optional<Candidate> read = WithToneRead(c); read && read->p != c.p) batch.push_back(std::move(*read));
     // A band read from where the target stands above c.
     const int section = MissingBand(c);
     size_t readAt = batch.size() + 1;

@@ -70,6 +70,9 @@ class Search {
   // A low tone's sweep and phase read cycle by cycle, which the probe tries on any sound with the tone.
   void SetToneRead(const ToneSweep& sweep, double phase) { toneRead_.emplace(sweep, phase); }
 
+  // c with its tone's sweep and phase as read cycle by cycle; none without such a read or a tone.
+  std::optional<Candidate> WithToneRead(const Candidate& c) const;
+
   // c, or the best of its discrete neighbours where that is nearer target, rounds times over.
   Candidate Probe(Candidate c, const Spectra& target, int rounds);
 

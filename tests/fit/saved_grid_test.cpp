@@ -14,20 +14,22 @@
 namespace boomforge {
 namespace {
 
-// A lone tone falling within its first hundred samples: above ~1.6 kHz its spectrum is only the
-// 16-bit rounding, which no other saved sound matches.
-Candidate FallingTone() {
+Candidate LoneTone(int level, const char* f1, const char* f2, int droop, const char* phase, const char* envelope) {
   Candidate c;
   SetStartupEnvelopes(c.envelopes);
   c.p.chkOn = {1, 0, 0, 0, 0, 0};
-  c.p.sliLev[kSectionTone] = 114;
-  c.p.txtTF1 = "63.70";
-  c.p.txtTF2 = "46.40";
-  c.p.sliTDroop = 69;
-  c.p.txtTPhase = "90.0";
-  ParseEnvelope(c.envelopes, kEnvTone, "0,100 1102,36 2414,36 6597,21 8261,0");
+  c.p.sliLev[kSectionTone] = level;
+  c.p.txtTF1 = f1;
+  c.p.txtTF2 = f2;
+  c.p.sliTDroop = droop;
+  c.p.txtTPhase = phase;
+  ParseEnvelope(c.envelopes, kEnvTone, envelope);
   return c;
 }
+
+// A lone tone falling within its first hundred samples: above ~1.6 kHz its spectrum is only the
+// 16-bit rounding, which no other saved sound matches.
+Candidate FallingTone() { return LoneTone(114, "63.70", "46.40", 69, "90.0", "0,100 1102,36 2414,36 6597,21 8261,0"); }
 
 // The target as the fit reads it: quiet ends trimmed.
 std::vector<float> Target(const Candidate& c) {
@@ -96,6 +98,28 @@ TEST(SearchSavedGrid, RecoversAToneSampleForSampleFromLookAlikeStarts) {
     EXPECT_EQ(found->best.p.chkOn[kSectionNoise], 0);
     ExpectSameSound(found->best, truth);
   }
+}
+
+TEST(SearchSavedGrid, StepsOnTheGridWhenItsReadsTakeMostOfItsBudgetAndGoesOnFromThere) {
+  // A slow tone whose fall ends where its envelope does, after the target's trimmed end.
+  const Candidate truth = LoneTone(150, "216.00", "114.00", 57, "0.0", "0,100 27934,63 44272,0");
+  const std::vector<float> target = Target(truth);
+  // Where the fit's spectral search got: another F1 and Droop, an envelope of many points that ends
+  // at the trimmed end. Reading the sweep and the envelope under each other takes most of a budget.
+  Candidate from =
+      LoneTone(151, "197.59", "114.00", 55, "24.4", "0,99 28671,61 35080,37 39808,17 42919,5 44216,2 44229,0");
+  constexpr long long kBudget = 1627;
+  std::optional<GridSearchResult> found;
+  for (int pass = 0; pass < 3 && (!found || found->error > 0); ++pass) {
+    SCOPED_TRACE(pass);
+    found = SearchSavedGrid(from, target, kBudget, 2, nullptr);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_LE(found->used, kBudget);
+    EXPECT_FALSE(found->best.p == from.p && found->best.envelopes == from.envelopes);
+    from = found->best;
+  }
+  EXPECT_EQ(found->error, 0);
+  ExpectSameSound(found->best, truth);
 }
 
 TEST(SearchSavedGrid, GivesTheSameSoundOnAnyThreadCountAndKeepsToItsBudget) {
