@@ -28,8 +28,8 @@ constexpr double kShortestCostSeconds = 0.25;
 
 // Shares of the budget: every structure coarsely, then the best few with every envelope point free,
 // then a refinement of the best sound, section by section, a low tone's waveform, a search of the
-// saved values' grid led by the samples, and a polish of the saved values (which takes what is
-// left). Steps are the searches' first steps in [0, 1] units; the floors those of the coarse and fine
+// saved values' grid led by the samples, a polish of the saved values (which takes what is left)
+// and a tuning of the frequencies alone. Steps are the searches' first steps in [0, 1] units; the floors those of the coarse and fine
 // distances.
 constexpr double kScreenShare = 0.29;
 constexpr double kFollowShare = 0.25;
@@ -51,6 +51,8 @@ constexpr int kRefineRounds = 2;
 // Refinements and polishes after the first polish, while this share of the budget is left.
 constexpr int kLaterRounds = 3;
 constexpr double kLaterShare = 0.04;
+// A last tuning of the frequencies alone, kept from the polish.
+constexpr double kTuneShare = 0.04;
 constexpr double kPresetStep = 0.08;
 constexpr double kFineStep = 0.05;
 constexpr double kRefineStep = 0.03;
@@ -226,7 +228,9 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     search.Offer(evaluator.Measure({both}).front(), both);
   };
   long long gridUsed = 0;
-  const auto remaining = [&] { return budget - evaluator.Measured() - search.Spent() - gridUsed; };
+  const long long tuneReserve = share(kTuneShare, 1);
+  // What the polish and the refinements may spend, the tuning's share kept.
+  const auto remaining = [&] { return budget - evaluator.Measured() - search.Spent() - gridUsed - tuneReserve; };
   const auto going = [&] { return !fine.empty() && !search.Cancelled(); };
   for (int round = 0; round < kRefineRounds && going(); ++round) {
     refineRound(static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget)));
@@ -287,6 +291,10 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     refineRound(remaining() / 2);
     search.Polish(encodeBest(), spectra, std::max(1LL, remaining()));
     if (result.distance >= before) break;
+  }
+  // The tuning has its share even where the stages before spent more than theirs.
+  if (going()) {
+    search.TuneFrequencies({result.p, result.envelopes}, spectra, std::max(tuneReserve, remaining() + tuneReserve));
   }
   checkpoint();
   result.candidates = evaluator.Measured() + search.Spent() + gridUsed;

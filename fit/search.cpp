@@ -6,15 +6,26 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "fit/band_read.h"
+#include "synth/frequency_text.h"
 
 namespace boomforge {
 namespace {
 
 // The polish's steps, in multiples of a variable's smallest step.
 constexpr double kPolishFirstMultiple = 4, kPolishLargestMultiple = 64;
+
+// The frequency tuning's first step, in hundredths of a hertz, and the frequencies it moves.
+constexpr long long kTuneFirstStep = 64;
+constexpr std::pair<int, const char*> kTunedFrequencies[] = {
+    {kSectionTone, "txtTF1"},      {kSectionTone, "txtTF2"},  {kSectionOvertones, "txtOF1"},
+    {kSectionOvertones, "txtOF2"}, {kSectionBand1, "txtNF"}, {kSectionBand2, "txtNF2"}};
+constexpr long long kLowestHundredths = 2000, kHighestHundredths = 1800000;
 
 // The lengths, as shares of its own envelope's, at which a band that is off is tried switched on.
 constexpr double kShortBandShares[] = {0.5, 0.25, 0.125, 0.0625};
@@ -349,6 +360,63 @@ void Search::Polish(const SoundEncoding& encoding, const Spectra& target, long l
     Offer(best, chosen);
     for (size_t i = 0; i < n; ++i) {
       multiple[i] = gain[i] > 0 ? std::min(kPolishLargestMultiple, multiple[i] * 2) : std::max(1.0, multiple[i] / 2);
+    }
+  }
+}
+
+void Search::TuneFrequencies(const Candidate& c, const Spectra& target, long long evaluations) {
+  std::vector<const ParameterInfo*> controls;
+  std::vector<long long> at;  // hundredths of a hertz
+  for (const auto& [section, name] : kTunedFrequencies) {
+    if (c.p.chkOn[static_cast<size_t>(section)] != 1) continue;
+    const ParameterInfo* control = FindControl(name);
+    std::string box = control->TextValue(c.p);
+    const std::optional<double> hz = UntunedFrequency(box);
+    if (!hz) continue;
+    controls.push_back(control);
+    at.push_back(std::clamp(std::llround(*hz * 100), kLowestHundredths, kHighestHundredths));
+  }
+  const size_t n = controls.size();
+  const auto make = [&](const std::vector<long long>& hundredths) {
+    Candidate m = c;
+    for (size_t i = 0; i < n; ++i) {
+      controls[i]->textField(m.p) = FrequencyBoxText(static_cast<double>(hundredths[i]) / 100);
+    }
+    return m;
+  };
+  if (n == 0) return;
+  evaluator_.SetTarget(target);
+  double best = evaluator_.Measure({make(at)}).front();
+  long long used = 1;
+  long long step = kTuneFirstStep;
+  bool moved = false;  // since the step was last the first
+  while (step >= 1 && used + static_cast<long long>(2 * n) <= evaluations && !Cancelled()) {
+    std::vector<Candidate> batch;
+    std::vector<std::vector<long long>> moves;
+    for (size_t i = 0; i < n; ++i) {
+      for (const long long to : {at[i] + step, at[i] - step}) {
+        if (to < kLowestHundredths || to > kHighestHundredths) continue;
+        moves.push_back(at);
+        moves.back()[i] = to;
+        batch.push_back(make(moves.back()));
+      }
+    }
+    if (batch.empty()) return;
+    const std::vector<double> distances = evaluator_.Measure(batch);
+    used += static_cast<long long>(batch.size());
+    const size_t m = static_cast<size_t>(std::min_element(distances.begin(), distances.end()) - distances.begin());
+    if (distances[m] < best) {
+      best = distances[m];
+      at = moves[m];
+      moved = true;
+      Offer(best, batch[m]);
+    } else {
+      step /= 2;
+    }
+    // Where the smallest steps moved, a first step may lead on from there.
+    if (step == 0 && moved) {
+      step = kTuneFirstStep;
+      moved = false;
     }
   }
 }

@@ -82,6 +82,13 @@ class Search {
   // sees only the plateaus of rounded values. Ends after evaluations, or where no smallest step helps.
   void Polish(const SoundEncoding& encoding, const Spectra& target, long long evaluations);
 
+  // A pattern search of c's frequencies alone, on the saved hundredths of a hertz: every frequency of
+  // a section that is on a step up and one down, side by side; the best move taken, the step halved
+  // where none helps, from 64 hundredths down to one, and from the first step again while
+  // the last steps moved. D is narrow in the frequencies of a sound Boomforge rendered, narrower than
+  // the polish's smallest step of a high frequency. Ends after evaluations.
+  void TuneFrequencies(const Candidate& c, const Spectra& target, long long evaluations);
+
  private:
   struct Objective {
     Search* search;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,9 +55,10 @@ Candidate LongToneAndBand(const char* hz, int width, const char* bandEnvelope) {
   return c;
 }
 
-// What the probe makes of left against the render of target, with the tone read as given.
-Candidate ProbeAgainst(const Candidate& target, const Candidate& left,
-                       const std::optional<std::pair<ToneSweep, double>>& toneRead = std::nullopt) {
+// What step makes of a search against the render of target (left where the target does not render);
+// step is given the search's result, in which it keeps the best sound offered.
+Candidate AgainstRenderOf(const Candidate& target, const Candidate& left,
+                          const std::function<Candidate(Search&, const Spectra&, const FitResult&)>& step) {
   std::vector<float> samples;
   CandidateRenderer renderer;
   if (!renderer.Render(target.p, target.envelopes, samples)) {
@@ -70,8 +72,25 @@ Candidate ProbeAgainst(const Candidate& target, const Candidate& left,
   FitResult result;
   result.distance = Evaluator::kFailedRender + 1;
   Search search(evaluator, options, result);
-  if (toneRead) search.SetToneRead(toneRead->first, toneRead->second);
-  return search.Probe(left, spectra, 1);
+  return step(search, spectra, result);
+}
+
+// What the probe makes of left against the render of target, with the tone read as given.
+Candidate ProbeAgainst(const Candidate& target, const Candidate& left,
+                       const std::optional<std::pair<ToneSweep, double>>& toneRead = std::nullopt) {
+  return AgainstRenderOf(target, left, [&](Search& search, const Spectra& spectra, const FitResult&) {
+    if (toneRead) search.SetToneRead(toneRead->first, toneRead->second);
+    return search.Probe(left, spectra, 1);
+  });
+}
+
+// The best sound the frequency tuning finds from left against the render of target: left itself
+// where no move is nearer.
+Candidate TuneAgainst(const Candidate& target, const Candidate& left, long long evaluations) {
+  return AgainstRenderOf(target, left, [&](Search& search, const Spectra& spectra, const FitResult& result) {
+    search.TuneFrequencies(left, spectra, evaluations);
+    return result.distance < Evaluator::kFailedRender ? Candidate{result.p, result.envelopes} : left;
+  });
 }
 
 TEST(SearchProbe, TakesTheLowToneAsReadOnlyWhereItIsNearer) {
@@ -162,6 +181,56 @@ TEST(SearchProbe, SwitchesOnABandAsReadFromTheTarget) {
     EXPECT_NEAR(std::stod(probed.p.txtNF), c.hz, 0.03 * c.hz);
     const EnvelopeRow& row = probed.envelopes.Row(kEnvBand1);
     EXPECT_NEAR(row[static_cast<size_t>(EndMarkSlot(row) - 1)].time, c.end, 0.05 * c.end);
+  }
+}
+
+TEST(SearchTuning, ReachesTheTargetsHundredthsBelowThePolishsSteps) {
+  // A tone under an FM pair of overtones and a short band, whose D is narrow in every frequency.
+  Candidate truth;
+  SetStartupEnvelopes(truth.envelopes);
+  truth.p.chkOn = {1, 0, 1, 1, 0, 0};
+  truth.p.sliLev[kSectionTone] = 126;
+  truth.p.txtTF1 = "170.20";
+  truth.p.txtTF2 = "165.00";
+  truth.p.sliTDroop = 1;
+  truth.p.txtTPhase = "0.0";
+  ParseEnvelope(truth.envelopes, kEnvTone, "0,100 6000,80 14000,40 22000,0");
+  truth.p.sliLev[kSectionOvertones] = 153;
+  truth.p.txtOF1 = "1853.90";
+  truth.p.txtOF2 = "343.70";
+  truth.p.comOW2 = 1;
+  truth.p.comOMethod = 1;
+  truth.p.sliOParam = 64;
+  ParseEnvelope(truth.envelopes, kEnvOvertoneA, "0,100 12000,61 20000,0");
+  ParseEnvelope(truth.envelopes, kEnvOvertoneB, "0,100 527,27 561,17 15000,11 21000,0");
+  truth.p.sliLev[kSectionBand1] = 142;
+  truth.p.txtNF = "975.40";
+  truth.p.sliNdF = 29;
+  ParseEnvelope(truth.envelopes, kEnvBand1, "0,100 2300,96 2500,0");
+  // A band that is off keeps its box as it is.
+  truth.p.txtNF2 = "2751.63";
+
+  // Where a fit stopped: frequencies off by less than the polish's smallest step of them; and the
+  // target itself.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> boxes;
+  };
+  const Case cases[] = {
+      {"the overtones' carrier a half hertz off", {{"txtOF1", "1854.46"}}},
+      {"the carrier and the band off", {{"txtOF1", "1854.46"}, {"txtNF", "975.09"}}},
+      {"the tone's end and the modulator off", {{"txtTF2", "165.06"}, {"txtOF2", "343.66"}}},
+      {"the target itself", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Candidate left = truth;
+    for (const auto& [control, box] : c.boxes) FindControl(control)->textField(left.p) = box;
+    const Candidate tuned = TuneAgainst(truth, left, 400);
+    for (const char* control : {"txtTF1", "txtTF2", "txtOF1", "txtOF2", "txtNF", "txtNF2"}) {
+      EXPECT_EQ(FindControl(control)->TextValue(tuned.p), FindControl(control)->TextValue(truth.p)) << control;
+    }
+    EXPECT_TRUE(tuned.p == truth.p) << "the target itself";
   }
 }
 
