@@ -62,6 +62,13 @@ double SmallestStep(const SoundVariable& v, double x) {
   return 0.01;
 }
 
+// The envelope row and the fields of noise band section (kSectionBand1 or kSectionBand2).
+int BandEnvelope(int section) { return section == kSectionBand1 ? kEnvBand1 : kEnvBand2; }
+template <typename Parameters>  // SoundParameters, const or not
+auto& BandFrequency(Parameters& p, int section) { return section == kSectionBand1 ? p.txtNF : p.txtNF2; }
+template <typename Parameters>
+auto& BandWidth(Parameters& p, int section) { return section == kSectionBand1 ? p.sliNdF : p.sliNdF2; }
+
 // The first noise band that is off in c, or -1.
 int MissingBand(const Candidate& c) {
   return c.p.chkOn[kSectionBand1] != 1 ? kSectionBand1 : c.p.chkOn[kSectionBand2] != 1 ? kSectionBand2 : -1;
@@ -72,15 +79,9 @@ void CopyBand(const Candidate& from, int section, Candidate& to) {
   const size_t s = static_cast<size_t>(section);
   to.p.chkOn[s] = from.p.chkOn[s];
   to.p.sliLev[s] = from.p.sliLev[s];
-  if (section == kSectionBand1) {
-    to.p.txtNF = from.p.txtNF;
-    to.p.sliNdF = from.p.sliNdF;
-  } else {
-    to.p.txtNF2 = from.p.txtNF2;
-    to.p.sliNdF2 = from.p.sliNdF2;
-  }
-  const int row = section == kSectionBand1 ? kEnvBand1 : kEnvBand2;
-  to.envelopes.Row(row) = from.envelopes.Row(row);
+  BandFrequency(to.p, section) = BandFrequency(from.p, section);
+  BandWidth(to.p, section) = BandWidth(from.p, section);
+  to.envelopes.Row(BandEnvelope(section)) = from.envelopes.Row(BandEnvelope(section));
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ std::vector<Candidate> DiscreteNeighbours(const Candidate& c) {
     // A band switched on keeps its envelope, which often spans the whole sound: a short band of the
     // target's only wins with that envelope shortened.
     if (on[static_cast<size_t>(section)] == 1 || (section != kSectionBand1 && section != kSectionBand2)) continue;
-    const int envelope = section == kSectionBand1 ? kEnvBand1 : kEnvBand2;
+    const int envelope = BandEnvelope(section);
     if (EndMarkSlot(c.envelopes.Row(envelope)) < 2) continue;
     for (const double share : kShortBandShares) {
       Candidate n = c;
@@ -221,7 +222,7 @@ Candidate Search::Probe(Candidate c, const Spectra& target, int rounds) {
     if (std::optional<Candidate> read = WithToneRead(c); read && read->p != c.p) batch.push_back(std::move(*read));
     // A band read from where the target stands above c.
     const int section = MissingBand(c);
-    size_t readAt = batch.size() + 1;
+    std::optional<size_t> readAt;
     if (std::optional<Candidate> band = ReadBand(c, section, target)) {
       readAt = batch.size();
       batch.push_back(std::move(*band));
@@ -231,11 +232,11 @@ Candidate Search::Probe(Candidate c, const Spectra& target, int rounds) {
     const std::vector<double> distances = evaluator_.Measure(batch);
     const size_t best = static_cast<size_t>(std::min_element(distances.begin(), distances.end()) - distances.begin());
     if (best + 1 == batch.size()) break;
-    if (readAt < batch.size() && best != readAt && distances[readAt] < distances.back() &&
+    if (readAt && best != *readAt && distances[*readAt] < distances.back() &&
         batch[best].p.chkOn[static_cast<size_t>(section)] != 1) {
       // The read band and another change each nearer: the band is a section of its own, so both.
       Candidate both = batch[best];
-      CopyBand(batch[readAt], section, both);
+      CopyBand(batch[*readAt], section, both);
       if (evaluator_.Measure({both}).front() < distances[best]) batch[best] = std::move(both);
     }
     c = batch[best];
@@ -256,9 +257,9 @@ std::optional<Candidate> Search::ReadBand(const Candidate& c, int section, const
   const auto set = [&](Candidate& n, double hz, int width, int level) {
     n.p.chkOn[static_cast<size_t>(section)] = 1;
     n.p.sliLev[static_cast<size_t>(section)] = level;
-    (section == kSectionBand1 ? n.p.txtNF : n.p.txtNF2) = FrequencyBoxText(hz);
-    (section == kSectionBand1 ? n.p.sliNdF : n.p.sliNdF2) = width;
-    EnvelopeRow& row = n.envelopes.Row(section == kSectionBand1 ? kEnvBand1 : kEnvBand2);
+    BandFrequency(n.p, section) = FrequencyBoxText(hz);
+    BandWidth(n.p, section) = width;
+    EnvelopeRow& row = n.envelopes.Row(BandEnvelope(section));
     const size_t points = std::min<size_t>(read->envelope.size(), kMaxEnvelopePoints);
     std::copy_n(read->envelope.begin(), points, row.begin());
     row[points] = {kEndMark, 0};
