@@ -2,6 +2,7 @@
 #include "fit/evaluator.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "fit/candidate_render.h"
 
@@ -10,6 +11,17 @@ namespace boomforge {
 int JobCount(int jobs) {
   if (jobs > 0) return jobs;
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+BudgetTally::BudgetTally(long long budget, std::function<void(double done)> report)
+    : budget_(std::max(1LL, budget)), step_(std::max(1LL, budget_ / 200)), report_(std::move(report)), next_(step_) {}
+
+void BudgetTally::Add(long long count) {
+  const long long now = count_ += count;
+  long long due = next_.load();
+  // One thread reports each step passed; the others go on.
+  if (now < due || !next_.compare_exchange_strong(due, now + step_) || !report_) return;
+  report_(std::min(1.0, static_cast<double>(now) / static_cast<double>(budget_)));
 }
 
 Evaluator::Evaluator(const Spectra& target, int jobs) : target_(&target) {
@@ -40,6 +52,7 @@ std::vector<double> Evaluator::Measure(const std::vector<Candidate>& candidates,
   batch_ = nullptr;
   results_ = nullptr;
   measured_ += static_cast<long long>(candidates.size());
+  if (tally_ != nullptr) tally_->Add(static_cast<long long>(candidates.size()));
   return results;
 }
 

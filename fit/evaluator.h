@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -17,6 +18,21 @@ namespace boomforge {
 struct Candidate {
   SoundParameters p;
   EnvelopeTable envelopes;
+};
+
+// Counts the candidates rendered against the fit's budget and reports the share spent now and then,
+// from any thread. Nothing in the search reads it, so the result never depends on when it reports.
+class BudgetTally {
+ public:
+  BudgetTally(long long budget, std::function<void(double done)> report);
+  void Add(long long count);
+
+ private:
+  const long long budget_;
+  const long long step_;
+  const std::function<void(double done)> report_;
+  std::atomic<long long> count_{0};
+  std::atomic<long long> next_;  // the count at which the next report is due
 };
 
 // Measures candidates against one target on a fixed number of threads. Each result depends only
@@ -36,6 +52,9 @@ class Evaluator {
   // What Measure measures against from now on (the same target, another floor); kept by reference.
   void SetTarget(const Spectra& target) { target_ = &target; }
   long long Measured() const { return measured_; }
+  // Where the candidates measured are also counted for the progress; none by default.
+  void SetTally(BudgetTally* tally) { tally_ = tally; }
+  BudgetTally* Tally() const { return tally_; }
 
  private:
   void Work();
@@ -51,6 +70,7 @@ class Evaluator {
   unsigned round_ = 0;
   bool stop_ = false;
   long long measured_ = 0;
+  BudgetTally* tally_ = nullptr;
 };
 
 // The number of threads to use for jobs (0: every core).

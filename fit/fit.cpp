@@ -105,6 +105,8 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   Evaluator evaluator(spectra, options.jobs);
   Search search(evaluator, options, result);
   const long long budget = CandidateBudget(options.seconds, target.size());
+  BudgetTally tally(budget, options.advance);
+  evaluator.SetTally(&tally);
 
   const std::vector<PresetChoice> presets = Rank(evaluator);
   result.presetDistance = presets.front().distance;
@@ -270,6 +272,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     // other, and each read is nearer once the other is.
     for (int pass = 1; grid; ++pass) {
       gridUsed += grid->used;
+      tally.Add(grid->used);
       evaluator.SetTarget(spectra);
       search.Offer(evaluator.Measure({grid->best}).front(), grid->best);
       const bool moved = grid->best.p != from.p || grid->best.envelopes != from.envelopes;

@@ -426,6 +426,7 @@ double Search::Cost(const std::vector<double>& x, std::vector<double>& /*gradien
   auto& o = *static_cast<Objective*>(data);
   if (o.search->Cancelled()) throw nlopt::forced_stop();
   ++o.run->used;
+  if (BudgetTally* tally = o.search->evaluator_.Tally()) tally->Add(1);
   Candidate c;
   o.run->encoding.Decode(x, c.p, c.envelopes);
   double d = Evaluator::kFailedRender;

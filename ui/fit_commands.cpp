@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "ui/fit_commands.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -43,17 +47,26 @@ FitForm::FitForm(QWidget* parent, std::vector<float> target, FitOptions options)
   setModal(true);
   label = new QLabel("Fitting...", this);
   label->setObjectName("label");
-  label->setMinimumWidth(220);
+  label->setMinimumWidth(280);
+  bar = new QProgressBar(this);
+  bar->setObjectName("bar");
+  bar->setRange(0, 1000);
+  bar->setValue(0);
   butCancel = new QPushButton("Cancel", this);
   butCancel->setObjectName("butCancel");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);
+  layout->addWidget(bar);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(butCancel);
   layout->addLayout(buttons);
   connect(butCancel, &QPushButton::clicked, this, &FitForm::reject);
   connect(this, &FitForm::improved, this, [this](double best) { label->setText(BestText(best)); },
+          Qt::QueuedConnection);
+  // Reports from several threads may cross on the way; the bar only moves on.
+  connect(this, &FitForm::advanced, this,
+          [this](double done) { bar->setValue(std::max(bar->value(), static_cast<int>(done * 1000))); },
           Qt::QueuedConnection);
 }
 
@@ -71,6 +84,7 @@ void FitForm::reject() {
 FitResult FitForm::Run() {
   options_.cancel = &cancel_;
   options_.progress = [this](double best) { emit improved(best); };
+  options_.advance = [this](double done) { emit advanced(done); };
   worker_ = std::thread([this] {
     result_ = FitSound(target_, options_);
     QMetaObject::invokeMethod(this, [this] { done(QDialog::Accepted); }, Qt::QueuedConnection);
@@ -131,6 +145,8 @@ void FitCommands::FitToFile(const std::string& path) {
   FitResult result;
   {
     FitForm dialog(&form_, audio.samples, options);
+    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    dialog.setWindowTitle(QStringLiteral("Fit to Sample - %1").arg(name));
     result = dialog.Run();
   }
   running_ = false;

@@ -15,13 +15,14 @@
 
 class QAction;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace boomforge {
 
 class MainForm;
 
-// The progress dialog of a fit: the best distance so far and Cancel, which stops the search and
+// The progress dialog of a fit: the best distance so far, how much of its budget is spent, and Cancel, which stops the search and
 // keeps the best sound found. The fit runs on threads of its own; the window stays responsive.
 class FitForm : public QDialog {
   Q_OBJECT
@@ -33,10 +34,12 @@ class FitForm : public QDialog {
   FitResult Run();
 
   QLabel* label = nullptr;
+  QProgressBar* bar = nullptr;  // the budget spent, in tenths of a percent
   QPushButton* butCancel = nullptr;
 
  signals:
   void improved(double best);  // from the fit's thread, after each improvement
+  void advanced(double done);  // from the fit's threads, the share of the budget spent
 
  public slots:
   void reject() override;  // Esc and the close box cancel, as the Cancel button does

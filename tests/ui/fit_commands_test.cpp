@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -135,6 +137,8 @@ TEST_F(FitCommandsTest, FitToSampleSitsInTheSoundListMenuAndLoadsAndPlaysTheResu
   commands_->seconds = 0.3;
   commands_->askAudioFile = [this] { return QString::fromStdString(target_.string()); };
   std::vector<std::string> progress;
+  std::vector<int> spent;
+  std::string title;
   // The right button opens the menu; the arrow keys and Enter choose the item.
   QTimer::singleShot(0, [&] {
     ASSERT_TRUE(menu.isVisible());
@@ -145,6 +149,10 @@ TEST_F(FitCommandsTest, FitToSampleSitsInTheSoundListMenuAndLoadsAndPlaysTheResu
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (auto* dialog = qobject_cast<FitForm*>(QApplication::activeModalWidget())) {
+      if (title.empty()) {
+        title = dialog->windowTitle().toStdString();
+        QObject::connect(dialog->bar, &QProgressBar::valueChanged, [&](int value) { spent.push_back(value); });
+      }
       progress.push_back(dialog->label->text().toStdString());
     }
   });
@@ -162,6 +170,12 @@ TEST_F(FitCommandsTest, FitToSampleSitsInTheSoundListMenuAndLoadsAndPlaysTheResu
   ExpectFitLoadedAndPlayed();
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().rfind("Best distance so far: 0.", 0), 0u) << progress.back();
+  EXPECT_EQ(title, "Fit to Sample - hit.wav");
+  // The bar moved on, never back, and stood near its end when the fit was done.
+  ASSERT_GE(spent.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(spent.begin(), spent.end()));
+  EXPECT_GE(spent.back(), 900);
+  EXPECT_LE(spent.back(), 1000);
   EXPECT_TRUE(messages_.empty());
 
   // The fit was one edit: Ctrl+Z brings back the sound before it.
