@@ -23,6 +23,13 @@ constexpr size_t kMatchMargin = 8;
 // A frame's bin counts where the target's power is this many times the candidate's: a partial the
 // candidate has at a slightly other level is no missing band, though its excess may be large.
 constexpr double kAbove = 4;
+// A band that holds almost none of the target's power, as under a low-pass filter far above the tone,
+// is read where D sees it: where the target's log magnitude stands above the candidate's, by at least
+// this much on average over the span's bins and frames, and its excess holds at most this share of
+// the target's power (more is partials the candidate has at other levels, which the power read
+// passed over).
+constexpr double kLeastRise = 0.1;
+constexpr double kQuietShare = 1e-3;
 
 double Power(float log, double floor) {
   const double m = std::max(0.0, std::pow(10.0, static_cast<double>(log)) - floor);
@@ -44,6 +51,22 @@ std::vector<double> Excess(const Spectra& target, const Spectra& candidate, size
     const double other = k < c.size() ? Power(c[k], candidate.floor) : 0.0;
     const double power = Power(t[k], target.floor);
     if (power > above * other) out[k] = power - other;
+  }
+  return out;
+}
+
+// Per bin, the target's log magnitude above the candidate's summed over the frames where its power is
+// more than above times the candidate's: what a missing band adds to D, however little power it holds.
+std::vector<double> Rise(const Spectra& target, const Spectra& candidate, size_t i, double above) {
+  const size_t bins = static_cast<size_t>(kDistanceSizes[i]) / 2;
+  const std::vector<float>& t = target.logMagnitude[i];
+  const std::vector<float>& c = candidate.logMagnitude[i];
+  const double silent = std::log10(candidate.floor);
+  const double least = 0.5 * std::log10(above);
+  std::vector<double> out(bins, 0.0);
+  for (size_t k = 0; k < t.size(); ++k) {
+    const double rise = static_cast<double>(t[k]) - (k < c.size() ? static_cast<double>(c[k]) : silent);
+    if (rise > least) out[k % bins] += rise;
   }
   return out;
 }
@@ -80,20 +103,32 @@ std::optional<BandRead> ReadMissingBand(const Spectra& target, const Spectra& ca
   for (size_t k = 0; k < excess.size(); ++k) read.excess[k % bins] += excess[k];
   // The peak of the excess averaged over many bins: a band spans many, a partial only its window's
   // few, which the average flattens. The span is where that average stays above half its peak; a
-  // band's spectrum is lumpy, and its centre lies only in the whole of it.
-  const std::vector<double> broad = Smoothed(read.excess, kSmoothing);
-  const size_t peak = static_cast<size_t>(std::max_element(broad.begin(), broad.end()) - broad.begin());
-  if (!(broad[peak] > 0)) return std::nullopt;
-  size_t low = peak, high = peak;
-  while (low > 0 && broad[low - 1] >= 0.5 * broad[peak]) --low;
-  while (high + 1 < bins && broad[high + 1] >= 0.5 * broad[peak]) ++high;
-  double weighted = 0, inside = 0, total = 0;
-  for (size_t b = low; b <= high; ++b) {
-    weighted += read.excess[b] * Hz(b, n);
-    inside += read.excess[b];
-  }
+  // band's spectrum is lumpy, and its centre lies only in the whole of it. The span's excess power.
+  double total = 0;
   for (const double p : BinPower(target)) total += p;
-  if (!(inside > 0) || inside < minShare * total) return std::nullopt;
+  const auto span = [&](const std::vector<double>& by, size_t& low, size_t& high) {
+    const std::vector<double> broad = Smoothed(by, kSmoothing);
+    const size_t peak = static_cast<size_t>(std::max_element(broad.begin(), broad.end()) - broad.begin());
+    low = high = peak;
+    if (!(broad[peak] > 0)) return 0.0;
+    while (low > 0 && broad[low - 1] >= 0.5 * broad[peak]) --low;
+    while (high + 1 < bins && broad[high + 1] >= 0.5 * broad[peak]) ++high;
+    double inside = 0;
+    for (size_t b = low; b <= high; ++b) inside += read.excess[b];
+    return inside;
+  };
+  size_t low = 0, high = 0;
+  double inside = span(read.excess, low, high);
+  if (!(inside > 0) || inside < minShare * total) {
+    const std::vector<double> rise = Rise(target, candidate, kFineSize, kAbove);
+    inside = span(rise, low, high);
+    double mean = 0;
+    for (size_t b = low; b <= high; ++b) mean += rise[b];
+    mean /= static_cast<double>((high - low + 1) * frames);
+    if (!(inside > 0) || inside > kQuietShare * total || mean < kLeastRise) return std::nullopt;
+  }
+  double weighted = 0;
+  for (size_t b = low; b <= high; ++b) weighted += read.excess[b] * Hz(b, n);
   read.hz = weighted / inside;
   read.lowHz = Hz(low, n);
   read.highHz = Hz(high, n);

@@ -18,8 +18,10 @@ struct BandRead {
   std::vector<EnvelopePoint> envelope;  // from the 256-point frames' excess in the span
 };
 
-// Empty where the target nowhere stands well above the candidate, or where the span's excess holds
-// less than minShare of the target's power. Both spectra must be taken with the same floor.
+// Empty where the target nowhere stands well above the candidate. Where the span's excess holds less
+// than minShare of the target's power, the span is where the target's log magnitude stands highest
+// above the candidate's instead, as D sees it, and empty where that is little. Both spectra must be
+// taken with the same floor.
 std::optional<BandRead> ReadMissingBand(const Spectra& target, const Spectra& candidate, double minShare);
 
 // The 1024-point bins' power of s summed over its frames (as excess above, against silence).

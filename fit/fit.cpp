@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "fit/analysis_starts.h"
 #include "fit/audio_input.h"
@@ -48,6 +50,11 @@ constexpr int kProbeRounds = 2;  // discrete changes tried one after another
 constexpr int kScreenProbeRounds = 1;
 constexpr double kProbeRefineShare = 0.05;
 constexpr int kRefineRounds = 2;
+// A followed structure of another kind at most kRunnerUpRatio farther than the best is refined once
+// as well, from the polish's share, where its samples can lead the grid search and the best's cannot:
+// where their squared difference from the target's is at most kSamplesLead of the target's energy.
+constexpr double kRunnerUpRatio = 1.1;
+constexpr double kSamplesLead = 0.3;
 // Refinements and polishes after the first polish, while this share of the budget is left.
 constexpr int kLaterRounds = 3;
 constexpr double kLaterShare = 0.04;
@@ -196,18 +203,19 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     fine.push_back(FineRun(c, runs[i].encoding.timeLimit, longestGap, kFineStep));
     fine.back().evaluations = share(kFollowShare, order.size());
   }
-  search.RunAll(fine, fineSpectra, spectra);
+  const std::vector<double> followedDistances = search.RunAll(fine, fineSpectra, spectra);
 
   // Local refinement of the best sound, every section on its own (side by side), with D itself: a
   // tone's sweep or an envelope's points are found far sooner alone than among all the other values.
   const double timeLimit = fine.empty() ? 0 : fine.front().encoding.timeLimit;
-  const auto encodeBest = [&] {
-    SoundEncoding whole = EncodeSound(result.p, result.envelopes, longestGap);
+  const auto encode = [&](const Candidate& c) {
+    SoundEncoding whole = EncodeSound(c.p, c.envelopes, longestGap);
     whole.timeLimit = timeLimit;
     return whole;
   };
-  const auto refineRound = [&](long long evaluations) {
-    const SoundEncoding whole = encodeBest();
+  const auto encodeBest = [&] { return encode({result.p, result.envelopes}); };
+  const auto refineFrom = [&](const Candidate& from, long long evaluations) {
+    const SoundEncoding whole = encode(from);
     std::vector<int> sections;
     for (const SoundVariable& v : whole.variables) {
       if (std::find(sections.begin(), sections.end(), whole.SectionOf(v)) == sections.end()) {
@@ -229,11 +237,32 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     evaluator.SetTarget(spectra);
     search.Offer(evaluator.Measure({both}).front(), both);
   };
+  const auto refineRound = [&](long long evaluations) { refineFrom({result.p, result.envelopes}, evaluations); };
   long long gridUsed = 0;
   const long long tuneReserve = share(kTuneShare, 1);
   // What the polish and the refinements may spend, the tuning's share kept.
   const auto remaining = [&] { return budget - evaluator.Measured() - search.Spent() - gridUsed - tuneReserve; };
   const auto going = [&] { return !fine.empty() && !search.Cancelled(); };
+  // Where the best sound's samples are too far from the target's for the grid search to be led by
+  // them, another structure the fine search followed nearly as near may have samples that lead: a
+  // narrow band at a tone's pitch sounds like the tone in the spectra, and only the tone leads on.
+  const auto samplesLead = [&](const Candidate& c) {
+    std::vector<float> samples;
+    return renderer.Render(c.p, c.envelopes, samples) && WaveformError(target, samples) <= kSamplesLead;
+  };
+  if (going() && followedDistances.size() == fine.size() && !samplesLead({result.p, result.envelopes})) {
+    const auto structure = [](const SoundParameters& p) { return std::make_pair(p.chkOn, p.MasterFilter); };
+    std::optional<Candidate> runnerUp;
+    double runnerUpDistance = kRunnerUpRatio * result.distance;
+    for (size_t k = 0; k < fine.size(); ++k) {
+      Candidate c;
+      fine[k].encoding.Decode(fine[k].x, c.p, c.envelopes);
+      if (structure(c.p) == structure(result.p) || followedDistances[k] > runnerUpDistance || !samplesLead(c)) continue;
+      runnerUp = c;
+      runnerUpDistance = followedDistances[k];
+    }
+    if (runnerUp) refineFrom(*runnerUp, static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget)));
+  }
   for (int round = 0; round < kRefineRounds && going(); ++round) {
     refineRound(static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget)));
   }

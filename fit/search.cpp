@@ -180,7 +180,7 @@ std::vector<Candidate> DiscreteNeighbours(const Candidate& c) {
   return out;
 }
 
-void Search::RunAll(std::vector<Run>& runs, const Spectra& target, const Spectra& d) {
+std::vector<double> Search::RunAll(std::vector<Run>& runs, const Spectra& target, const Spectra& d) {
   // The seed sets each run's first steps, and so the path it takes.
   for (Run& run : runs) run.step *= 0.75 + 0.5 * static_cast<double>(random_() >> 11) * 0x1.0p-53;
   std::atomic<size_t> next{0};
@@ -194,7 +194,7 @@ void Search::RunAll(std::vector<Run>& runs, const Spectra& target, const Spectra
   work();
   for (std::thread& t : threads) t.join();
   for (Run& run : runs) spent_ += run.used;
-  OfferBestOf(runs, d);
+  return OfferBestOf(runs, d);
 }
 
 void Search::Offer(double distance, const Candidate& c) {
@@ -463,13 +463,14 @@ void Search::RunOne(Run& run, const Spectra& target, CandidateRenderer& renderer
   }
 }
 
-void Search::OfferBestOf(const std::vector<Run>& runs, const Spectra& d) {
-  if (Cancelled()) return;
+std::vector<double> Search::OfferBestOf(const std::vector<Run>& runs, const Spectra& d) {
+  if (Cancelled()) return {};
   std::vector<Candidate> batch(runs.size());
   for (size_t i = 0; i < runs.size(); ++i) runs[i].encoding.Decode(runs[i].x, batch[i].p, batch[i].envelopes);
   evaluator_.SetTarget(d);
   const std::vector<double> distances = evaluator_.Measure(batch);
   for (size_t i = 0; i < runs.size(); ++i) Offer(distances[i], batch[i]);
+  return distances;
 }
 
 void Search::Progress(double distance) {

@@ -60,8 +60,9 @@ class Search {
   bool Cancelled() const { return options_.cancel != nullptr && options_.cancel->load(); }
 
   // Runs every run to its number of evaluations, as many at once as there are threads. Each measures
-  // against target with the search's distance; d is D's own spectra, for the progress.
-  void RunAll(std::vector<Run>& runs, const Spectra& target, const Spectra& d);
+  // against target with the search's distance; d is D's own spectra, for the progress. The distance
+  // of each run's best sound against d, in the runs' order (none where cancelled).
+  std::vector<double> RunAll(std::vector<Run>& runs, const Spectra& target, const Spectra& d);
 
   void Offer(double distance, const Candidate& c);
 
@@ -107,8 +108,8 @@ class Search {
 
   void RunOne(Run& run, const Spectra& target, CandidateRenderer& renderer, DistanceMeter& meter);
 
-  // The best sound of each run, measured with D, as results, in the runs' order.
-  void OfferBestOf(const std::vector<Run>& runs, const Spectra& d);
+  // The best sound of each run, measured with D, as results, in the runs' order; their distances.
+  std::vector<double> OfferBestOf(const std::vector<Run>& runs, const Spectra& d);
 
   // The best distance so far, from any thread; only improvements are reported.
   void Progress(double distance);

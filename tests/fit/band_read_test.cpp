@@ -51,41 +51,79 @@ Spectra SpectraOf(const Candidate& c) {
   return meter.Analyse(samples.data(), samples.size());
 }
 
-TEST(ReadMissingBand, ReadsTheBandACandidateLacksButNotAPartialItHasAtAnotherLevel) {
-  const Candidate target = ToneModulationAndBand();
-  const Spectra targetSpectra = SpectraOf(target);
+// A falling tone and a wide band far above it, both under a low-pass filter that leaves the band
+// far less than a hundredth of the power: D counts its bins, the power barely does.
+Candidate ToneAndBandUnderTheFilter() {
+  Candidate c;
+  SetStartupEnvelopes(c.envelopes);
+  c.p.chkOn = {1, 0, 0, 1, 0, 0};
+  c.p.MasterFilter = 1;
+  ParseEnvelope(c.envelopes, kEnvFilter, "0,36 15000,27");
+  c.p.sliLev[kSectionTone] = 133;
+  c.p.txtTF1 = "195.3";
+  c.p.txtTF2 = "85.9";
+  c.p.sliTDroop = 67;
+  ParseEnvelope(c.envelopes, kEnvTone, "0,100 2824,82 9535,52 14824,27 17207,0");
+  c.p.sliLev[kSectionBand1] = 41;
+  c.p.txtNF = "7287.1";
+  c.p.sliNdF = 80;
+  ParseEnvelope(c.envelopes, kEnvBand1, "0,100 9499,16 12413,0");
+  return c;
+}
 
+Candidate WithoutBand(Candidate c) {
+  c.p.chkOn[kSectionBand1] = 0;
+  return c;
+}
+
+TEST(ReadMissingBand, ReadsTheBandACandidateLacksLoudOrQuietButNotAPartialItHasAtAnotherLevel) {
+  const Candidate modulated = ToneModulationAndBand();
   // The modulated partial a little too quiet and its index off: its partials stand above the
   // candidate's by far more power than the band does, but only a little in proportion.
-  Candidate partials = target;
+  Candidate partials = modulated;
   partials.p.sliLev[kSectionOvertones] = 144;
   partials.p.sliOParam = 42;
-  Candidate lacking = partials;
-  lacking.p.chkOn[kSectionBand1] = 0;
+  const Candidate filtered = ToneAndBandUnderTheFilter();
+  // The tone a little off, as a search leaves it.
+  Candidate toneOff = filtered;
+  toneOff.p.sliLev[kSectionTone] = 128;
 
+  // Where a band is read: its centre lies within [hzFrom, hzTo], its span reaches below spanBelow
+  // and above spanAbove, it ends near end, and (where holdsUntil > 0) holds its level until then.
+  struct Band {
+    double hzFrom, hzTo, spanBelow, spanAbove, end, endTolerance, holdsUntil;
+  };
   struct Case {
     const char* name;
-    const Candidate* candidate;
-    bool read;
+    const Candidate* target;
+    Candidate candidate;
+    std::optional<Band> band;
   };
+  const Band modulatedBand{955.4, 995.4, 975.4, 975.4, 9964, 300, 9000};
+  // Under the filter the band's power lies mostly in its spread below its centre.
+  const Band filteredBand{0, 7287.1, 3000, 7287.1, 12413, 1000, 0};
   const Case cases[] = {
-      {"the band missing", &lacking, true},
-      {"only the partials off", &partials, false},
-      {"the target itself", &target, false},
+      {"the band missing", &modulated, WithoutBand(partials), modulatedBand},
+      {"only the partials off", &modulated, partials, std::nullopt},
+      {"the target itself", &modulated, modulated, std::nullopt},
+      {"the quiet band under the filter missing", &filtered, WithoutBand(filtered), filteredBand},
+      {"only the tone off under the filter", &filtered, toneOff, std::nullopt},
+      {"the filtered target itself", &filtered, filtered, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<BandRead> read = ReadMissingBand(targetSpectra, SpectraOf(*c.candidate), 0.02);
-    ASSERT_EQ(read.has_value(), c.read);
+    const std::optional<BandRead> read = ReadMissingBand(SpectraOf(*c.target), SpectraOf(c.candidate), 0.02);
+    ASSERT_EQ(read.has_value(), c.band.has_value());
     if (!read) continue;
-    EXPECT_NEAR(read->hz, 975.4, 20);
-    EXPECT_LT(read->lowHz, read->hz);
-    EXPECT_GT(read->highHz, read->hz);
+    EXPECT_GE(read->hz, c.band->hzFrom);
+    EXPECT_LE(read->hz, c.band->hzTo);
+    EXPECT_LT(read->lowHz, c.band->spanBelow);
+    EXPECT_GT(read->highHz, c.band->spanAbove);
     ASSERT_GE(read->envelope.size(), 2u);
     EXPECT_EQ(read->envelope.back().level, 0);
-    EXPECT_NEAR(read->envelope.back().time, 9964, 300) << "where the band ends";
+    EXPECT_NEAR(read->envelope.back().time, c.band->end, c.band->endTolerance) << "where the band ends";
     for (const EnvelopePoint& point : read->envelope) {
-      if (point.time < 9000) {
+      if (point.time < c.band->holdsUntil) {
         EXPECT_GE(point.level, 75) << "the band holds its level until it falls";
       }
     }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <vector>
 
+#include "fit/audio_input.h"
 #include "fit/candidate_render.h"
 #include "fit/distance.h"
 #include "fit/factory_presets.h"
@@ -124,6 +125,33 @@ TEST(FitSound, FromAFewStepsAwayComesIntoTheNarrowPitAroundTheSound) {
   EXPECT_LT(result.distance, 0.02 * start) << start;
   EXPECT_EQ(result.p.sliLev[1], hidden.p.sliLev[1]);
   EXPECT_EQ(result.envelopes.Row(kEnvNoise), hidden.envelopes.Row(kEnvNoise));
+}
+
+TEST(FitSound, RefinesAStructureNearlyAsNearAsTheBestThatLeadsOnToTheTarget) {
+  // A falling tone and a high band. On this seed the fine search's best is noise and two bands, one
+  // of them narrow at the tone's pitch, whose samples are nothing like the target's; the tone and the
+  // band follow it closely, and only their samples lead the grid search on to the target.
+  Sound s;
+  SetStartupEnvelopes(s.envelopes);
+  s.p.chkOn = {1, 0, 0, 1, 0, 0};
+  s.p.sliLev[kSectionTone] = 163;
+  s.p.txtTF1 = "116.2";
+  s.p.txtTF2 = "90.6";
+  s.p.sliTDroop = 46;
+  s.p.txtTPhase = "90";
+  ParseEnvelope(s.envelopes, kEnvTone, "0,100 9940,93 12006,34 23084,6 27237,0");
+  s.p.sliLev[kSectionBand1] = 97;
+  s.p.txtNF = "4513.0";
+  s.p.sliNdF = 21;
+  ParseEnvelope(s.envelopes, kEnvBand1, "0,100 1254,45 14675,10 27648,9 40342,0");
+  // As the program reads the WAV it renders: its silent tail cut.
+  const std::vector<float> target = PrepareTargetAudio(Render(s), 1, 44100).samples;
+  FitOptions options;
+  options.seconds = 8;
+  options.seed = 3;
+  const FitResult result = FitSound(target, options);
+  EXPECT_LE(result.distance, 0.2 * result.presetDistance) << result.presetDistance;
+  EXPECT_EQ(result.p.chkOn[kSectionTone], 1);
 }
 
 TEST(SoundEncoding, DecodesItsOwnValuesToTheSameSound) {
