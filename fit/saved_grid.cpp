@@ -1125,6 +1125,7 @@ std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const st
     }
   }
   if (search.TryOvertones(smooth, error, target)) {
+    result.overtonesRead = true;
     evaluations = std::max(evaluations, overtoneEvaluations);
     search.Meter().SetLimit(evaluations);
   }

@@ -17,6 +17,7 @@ struct GridSearchResult {
   Candidate best;      // on the grid: it renders as it is saved
   double error = 0;    // squared sample difference, relative to the target's energy
   long long used = 0;  // candidates rendered
+  bool overtonesRead = false;  // start's tone was read as overtones under the filter
 };
 
 // Searches near start, keeping its waves, methods and routing: its smooth values solved off the grid

@@ -57,14 +57,16 @@ void ExpectSameSound(const Candidate& a, const Candidate& b) {
   }
 }
 
+// A start made from the target's own sound.
+struct StartChange {
+  const char* name;
+  void (*change)(Candidate&);
+};
+
 TEST(SearchSavedGrid, RecoversAToneSampleForSampleFromLookAlikeStarts) {
   const Candidate truth = FallingTone();
   const std::vector<float> target = Target(truth);
-  struct Case {
-    const char* name;
-    void (*change)(Candidate&);
-  };
-  const Case cases[] = {
+  const StartChange cases[] = {
       // What the spectral search reached: a fast fall from far above with the phase made up for, a
       // louder Level with lower envelope levels, an envelope with points of its own.
       {"another fall and more points",
@@ -88,7 +90,7 @@ TEST(SearchSavedGrid, RecoversAToneSampleForSampleFromLookAlikeStarts) {
          c.p.sliLev[kSectionNoise] = 20;
        }},
   };
-  for (const Case& test : cases) {
+  for (const StartChange& test : cases) {
     SCOPED_TRACE(test.name);
     Candidate start = truth;
     test.change(start);
@@ -124,11 +126,7 @@ Candidate FilteredOvertones() {
 TEST(SearchSavedGrid, RecoversFilteredOvertonesFromNudgedValues) {
   const Candidate truth = FilteredOvertones();
   const std::vector<float> target = Target(truth);
-  struct Case {
-    const char* name;
-    void (*change)(Candidate&);
-  };
-  const Case cases[] = {
+  const StartChange cases[] = {
       // The overtones start at the tone's phase, with the tone off too.
       {"the phase", [](Candidate& c) { c.p.txtTPhase = "85.0"; }},
       // Param sets the depth with the modulator's envelope: another Param, the same depth.
@@ -146,7 +144,7 @@ TEST(SearchSavedGrid, RecoversFilteredOvertonesFromNudgedValues) {
          c.p.sliOParam = 10;
        }},
   };
-  for (const Case& test : cases) {
+  for (const StartChange& test : cases) {
     SCOPED_TRACE(test.name);
     Candidate start = truth;
     test.change(start);
@@ -171,6 +169,7 @@ TEST(SearchSavedGrid, ReadsASteadyToneAsOvertonesUnderTheFilterWithTheirModulato
   constexpr long long kBudget = 3300, kOvertoneBudget = 9900;
   const std::optional<GridSearchResult> found = SearchSavedGrid(start, target, kBudget, 3, nullptr, kOvertoneBudget);
   ASSERT_TRUE(found.has_value());
+  EXPECT_TRUE(found->overtonesRead);
   EXPECT_LE(found->used, kOvertoneBudget);
   const SoundParameters& p = found->best.p;
   EXPECT_EQ(p.chkOn, truth.p.chkOn);
