@@ -645,7 +645,7 @@ class GridSearch {
   // c and error become the nearest, where one is nearer.
   bool TryOvertones(Candidate& c, double& error, const std::vector<float>& target) {
     const auto& on = c.p.chkOn;
-    if (on[kSectionTone] != 1 || on[kSectionOvertones] == 1 || c.p.MasterFilter == 1) return false;
+    if (on[kSectionTone] != 1 || on[kSectionOvertones] == 1) return false;
     const Value f1{Value::Kind::Frequency, FindControl("txtTF1")};
     const Value f2{Value::Kind::Frequency, FindControl("txtTF2")};
     const double hz1 = Get(f1, c), hz2 = Get(f2, c);
@@ -665,12 +665,13 @@ class GridSearch {
     partial.p.txtOF1 = FrequencyBoxText(hz2);
     partial.envelopes.Row(kEnvOvertoneA) = toneRow;
     partial.envelopes.Row(kEnvOvertoneB) = toneRow;
-    partial.p.MasterFilter = 1;
-    partial.p.chkHPF = 0;
+    // Under a low-pass filter open at first, whatever filter the tone had.
     EnvelopeRow& filter = partial.envelopes.Row(kEnvFilter);
     filter[0] = {0, 100};
     filter[1] = {T, 100};
     filter[2] = {kEndMark, 0};
+    partial.p.MasterFilter = 1;
+    partial.p.chkHPF = 0;
     // The second wave is silent, and its values wait for the modulator.
     std::vector<Value> carrierValues;
     for (const Value& v : SmoothValues(partial)) {
