@@ -45,6 +45,9 @@ constexpr double kWaveShare = 0.05;
 // are already near the target's; as many searches again, each from where the last got.
 constexpr double kGridShare = 0.12;
 constexpr int kGridPasses = 3;
+// Where the search reads a tone as overtones under the filter, it and the searches after it may take
+// this share each: the modulator's course is found only point by point.
+constexpr double kOvertoneGridShare = 0.36;
 constexpr size_t kFollowed = 3;
 constexpr int kProbeRounds = 2;  // discrete changes tried one after another
 constexpr int kScreenProbeRounds = 1;
@@ -285,8 +288,10 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   }
   if (going()) {
     Candidate from{result.p, result.envelopes};
+    bool overtonesRead = false;
     const auto searchGrid = [&] {
-      return SearchSavedGrid(from, target, share(kGridShare, 1), JobCount(options.jobs), options.cancel);
+      return SearchSavedGrid(from, target, share(overtonesRead ? kOvertoneGridShare : kGridShare, 1),
+                             JobCount(options.jobs), options.cancel, share(kOvertoneGridShare, 1));
     };
     auto grid = searchGrid();
     // Where the samples are too far apart to lead, a low tone as read cycle by cycle may be near enough.
@@ -306,6 +311,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
       search.Offer(evaluator.Measure({grid->best}).front(), grid->best);
       const bool moved = grid->best.p != from.p || grid->best.envelopes != from.envelopes;
       if (!moved || grid->error <= 0 || pass == kGridPasses || !going()) break;
+      overtonesRead = overtonesRead || grid->overtonesRead;
       from = grid->best;
       grid = searchGrid();
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "fit/pitch_track.h"
 #include "fit/sound_encoding.h"
 #include "synth/frequency_text.h"
+#include "synth/overtones.h"
 
 namespace boomforge {
 namespace {
@@ -29,6 +31,20 @@ namespace {
 constexpr double kNearEnough = 0.3;
 // The search goes on from the solve only once it is this near.
 constexpr double kSolvedEnough = 0.02;
+// Solved to within this many times what the two sounds' 16-bit rounding alone leaves apart.
+constexpr double kRoundedEnough = 4;
+// The solve's step of an overtone's frequency moves its phase at the end by at most this (radians).
+constexpr double kOvertoneDrift = 0.1;
+// A tone whose F1 and F2 differ by at most this share holds its pitch.
+constexpr double kSteadyShare = 0.01;
+// The residual's spectrum is read zero-padded to this many times its length.
+constexpr size_t kPeakPadding = 4;
+// The modulator's Param where its sideband is read: its envelope's levels set the depth.
+constexpr int kModulatorParam = 20;
+// Rounds each reading of the modulator is solved before the nearest is solved on.
+constexpr int kScreenRounds = 3;
+// The modulator's course begins as this many evenly spaced points.
+constexpr int kModulatorPoints = 6;
 // The reads of the sweep and the envelopes take at most this share, and the steps on the grid the rest.
 constexpr double kReadShare = 0.7;
 // Rows of the solve's steps: a sound's start says the most about its values.
@@ -39,6 +55,8 @@ constexpr int kDropRounds = 20;
 constexpr int kDensePoints = 16;
 // A point is dropped where the error without it is at most this much larger (plus the rounding).
 constexpr double kDropTolerance = 1.1;
+// Screened, a point is solved again without it only where dropping it alone is at most this much farther.
+constexpr double kDropScreen = 30;
 // A point whose loss raises the error by less than the 16-bit rounding of the samples adds nothing.
 constexpr double kRoundingPerSample = 1.0 / 12;
 // A lone tone's amplitude is read where its sine is at least this, with corners this many 16-bit
@@ -85,7 +103,10 @@ std::vector<Value> SmoothValues(const Candidate& c) {
   };
   frequency(kSectionTone, "txtTF1");
   frequency(kSectionTone, "txtTF2");
-  if (on[kSectionTone] == 1) values.push_back({Value::Kind::Phase, FindControl("txtTPhase")});
+  // The overtones start at the tone's phase, sounding or not.
+  if (on[kSectionTone] == 1 || on[kSectionOvertones] == 1) {
+    values.push_back({Value::Kind::Phase, FindControl("txtTPhase")});
+  }
   frequency(kSectionOvertones, "txtOF1");
   frequency(kSectionOvertones, "txtOF2");
   frequency(kSectionBand1, "txtNF");
@@ -150,9 +171,14 @@ void Set(const Value& v, Candidate& c, double x) {
 
 // The step of the solve's differences: large enough that the samples move by more than their 16-bit
 // rounding, which would make the differences noise.
-double Delta(const Value& v, const Candidate& c) {
+double Delta(const Value& v, const Candidate& c, size_t rows) {
   switch (v.kind) {
     case Value::Kind::Frequency:
+      // An overtone holds its pitch, so a step of its frequency moves its phase more the longer it sounds.
+      if (v.control == FindControl("txtOF1") || v.control == FindControl("txtOF2")) {
+        const double drift = kOvertoneDrift * kFitSampleRate / (kTwoPi * static_cast<double>(rows));
+        return std::max(0.01, std::min(2e-3 * Get(v, c), drift));
+      }
       return std::max(0.01, 2e-3 * Get(v, c));
     case Value::Kind::Phase:
       return 0.5;
@@ -247,16 +273,75 @@ bool Move(const GridValue& g, Candidate& c, int steps) {
   return false;
 }
 
-// The envelopes a section's Level scales.
-std::vector<int> LevelEnvelopes(int section) {
+// The envelopes a section's Level scales: a modulator's envelope sets its depth, not its loudness.
+std::vector<int> LevelEnvelopes(const Candidate& c, int section) {
   switch (section) {
     case kSectionTone: return {kEnvTone};
     case kSectionNoise: return {kEnvNoise};
-    case kSectionOvertones: return {kEnvOvertoneA, kEnvOvertoneB};
+    case kSectionOvertones:
+      if (c.p.comOMethod == kMethodAdd) return {kEnvOvertoneA, kEnvOvertoneB};
+      return {kEnvOvertoneA};
     case kSectionBand1: return {kEnvBand1};
     case kSectionBand2: return {kEnvBand2};
     default: return {};
   }
+}
+
+// A whole value that only scales envelopes, with the factors that keep the sound where it moves from
+// from to to; none where the move changes the sound otherwise.
+struct GainKnob {
+  const ParameterInfo* control;
+  int lowest, highest;
+  std::function<std::optional<std::vector<std::pair<int, double>>>(int from, int to)> factors;
+};
+
+std::vector<GainKnob> GainKnobs(const Candidate& c) {
+  std::vector<GainKnob> knobs;
+  for (int section = kSectionTone; section <= kSectionBand2; ++section) {
+    if (c.p.chkOn[static_cast<size_t>(section)] != 1) continue;
+    const std::vector<int> envelopes = LevelEnvelopes(c, section);
+    char name[16];
+    std::snprintf(name, sizeof name, "sliLev(%d)", section);
+    knobs.push_back({FindControl(name), 1, 181, [envelopes](int from, int to) {
+                       std::vector<std::pair<int, double>> out;
+                       const double scale = static_cast<double>(from) * from / (static_cast<double>(to) * to);
+                       for (const int e : envelopes) out.emplace_back(e, scale);
+                       return std::optional(out);
+                     }});
+  }
+  if (c.p.chkOn[kSectionOvertones] != 1) return knobs;
+  // The overtones' Param weighs the two waves (adding), or sets the modulation's depth, which the
+  // modulator's envelope scales as well.
+  using Factors = std::optional<std::vector<std::pair<int, double>>>;
+  std::function<Factors(int, int)> factors;
+  switch (c.p.comOMethod) {
+    case kMethodAdd:
+      factors = [](int from, int to) -> Factors {
+        const double p0 = from / 100.0, p1 = to / 100.0;
+        if (p0 <= 0 || p0 >= 1 || p1 <= 0 || p1 >= 1) return std::nullopt;
+        return std::vector<std::pair<int, double>>{{kEnvOvertoneA, (1 - p0) / (1 - p1)}, {kEnvOvertoneB, p0 / p1}};
+      };
+      break;
+    case kMethodFreqMod:
+      factors = [](int from, int to) -> Factors {
+        if (from <= 0 || to <= 0) return std::nullopt;
+        const double r = static_cast<double>(from) / to;
+        return std::vector<std::pair<int, double>>{{kEnvOvertoneB, r * r * r}};
+      };
+      break;
+    case kMethodRingMod:
+      factors = [](int from, int to) -> Factors {
+        const double m0 = std::pow(from, 3) / 1e6, m1 = std::pow(to, 3) / 1e6;
+        if (m0 <= 0 || m0 >= 1 || m1 <= 0 || m1 >= 1) return std::nullopt;
+        return std::vector<std::pair<int, double>>{{kEnvOvertoneA, (1 - m0) / (1 - m1)},
+                                                   {kEnvOvertoneB, m0 * (1 - m1) / (m1 * (1 - m0))}};
+      };
+      break;
+    default:
+      return knobs;
+  }
+  knobs.push_back({FindControl("sliOParam"), 0, 100, factors});
+  return knobs;
 }
 
 // Renders batches of candidates on a fixed number of threads and gives each one's squared sample
@@ -432,6 +517,50 @@ double FirstSamplesCost(const std::vector<double>& v, std::vector<double>& /*gra
   return fit.ErrorAt(v[1]);
 }
 
+// The spectrum's magnitudes of x's first samples, zero-padded to a power of two of at least
+// kPeakPadding times their count: bin k lies at k * rate / size.
+std::vector<double> Magnitudes(const std::vector<double>& x, size_t& size) {
+  size = 1;
+  while (size < kPeakPadding * x.size()) size *= 2;
+  std::vector<std::complex<double>> a(size);
+  for (size_t k = 0; k < x.size(); ++k) a[k] = x[k];
+  for (size_t i = 1, j = 0; i < size; ++i) {
+    size_t bit = size >> 1;
+    for (; (j & bit) != 0; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t length = 2; length <= size; length *= 2) {
+    const double angle = -kTwoPi / static_cast<double>(length);
+    for (size_t start = 0; start < size; start += length) {
+      for (size_t k = 0; k < length / 2; ++k) {
+        const std::complex<double> w = std::polar(1.0, angle * static_cast<double>(k));
+        const std::complex<double> u = a[start + k], v = a[start + k + length / 2] * w;
+        a[start + k] = u + v;
+        a[start + k + length / 2] = u - v;
+      }
+    }
+  }
+  std::vector<double> magnitudes(size / 2);
+  for (size_t k = 0; k < size / 2; ++k) magnitudes[k] = std::abs(a[k]);
+  return magnitudes;
+}
+
+// The strongest peak of magnitudes (Hz, refined between bins) and its height.
+std::pair<double, double> StrongestPeak(const std::vector<double>& magnitudes, size_t size) {
+  const double binHz = kFitSampleRate / static_cast<double>(size);
+  const auto lowest = static_cast<size_t>(std::ceil(kLowestHz / binHz));
+  size_t at = lowest;
+  for (size_t k = lowest; k + 1 < magnitudes.size(); ++k) {
+    if (magnitudes[k] > magnitudes[at]) at = k;
+  }
+  if (at == 0 || at + 1 >= magnitudes.size()) return {static_cast<double>(at) * binHz, magnitudes[at]};
+  const double l = magnitudes[at - 1], c = magnitudes[at], r = magnitudes[at + 1];
+  const double bend = l - 2 * c + r;
+  const double shift = bend < 0 ? std::clamp(0.5 * (l - r) / bend, -0.5, 0.5) : 0.0;
+  return {(static_cast<double>(at) + shift) * binHz, c};
+}
+
 class GridSearch {
  public:
   GridSearch(const std::vector<float>& target, long long evaluations, int jobs, const std::atomic<bool>* cancel)
@@ -455,7 +584,7 @@ class GridSearch {
       std::vector<double> moved(n, 0);
       for (size_t i = 0; i < n; ++i) {
         const double x = Get(values[i], c);
-        const double delta = Delta(values[i], c);
+        const double delta = Delta(values[i], c, rows);
         Set(values[i], batch[i], x + delta);
         moved[i] = Get(values[i], batch[i]) - x;
         if (moved[i] == 0) {
@@ -508,6 +637,108 @@ class GridSearch {
       }
       if (!improved || before - error < 1e-9 * before) return;
     }
+  }
+
+  // A tone that holds its pitch as the overtones' first wave, alone under the low-pass filter (which
+  // bends its loudness and phase as it closes), then the strongest partial the samples lack as a
+  // modulator's sideband: at the carrier plus or minus the modulator, or mirrored below 0 Hz.
+  // c and error become the nearest, where one is nearer.
+  bool TryOvertones(Candidate& c, double& error, const std::vector<float>& target) {
+    const auto& on = c.p.chkOn;
+    if (on[kSectionTone] != 1 || on[kSectionOvertones] == 1) return false;
+    const Value f1{Value::Kind::Frequency, FindControl("txtTF1")};
+    const Value f2{Value::Kind::Frequency, FindControl("txtTF2")};
+    const double hz1 = Get(f1, c), hz2 = Get(f2, c);
+    if (std::fabs(hz1 - hz2) > kSteadyShare * hz2) return false;
+    const EnvelopeRow& toneRow = c.envelopes.Row(kEnvTone);
+    const int end = EndMarkSlot(toneRow);
+    if (end < 2) return false;
+    const double T = toneRow[static_cast<size_t>(end - 1)].time;
+    Candidate partial = c;
+    partial.p.chkOn = {0, 0, 1, 0, 0, 0};
+    partial.p.sliLev[kSectionOvertones] = c.p.sliLev[kSectionTone];
+    partial.p.comOMethod = kMethodAdd;
+    partial.p.comOW1 = partial.p.comOW2 = kWaveSine;
+    partial.p.chkOTrack1 = partial.p.chkOTrack2 = 0;
+    partial.p.chkOFilter = 0;
+    partial.p.sliOParam = 0;
+    partial.p.txtOF1 = FrequencyBoxText(hz2);
+    partial.envelopes.Row(kEnvOvertoneA) = toneRow;
+    partial.envelopes.Row(kEnvOvertoneB) = toneRow;
+    // Under a low-pass filter open at first, whatever filter the tone had.
+    EnvelopeRow& filter = partial.envelopes.Row(kEnvFilter);
+    filter[0] = {0, 100};
+    filter[1] = {T, 100};
+    filter[2] = {kEndMark, 0};
+    partial.p.MasterFilter = 1;
+    partial.p.chkHPF = 0;
+    // The second wave is silent, and its values wait for the modulator.
+    std::vector<Value> carrierValues;
+    for (const Value& v : SmoothValues(partial)) {
+      if (v.control != FindControl("txtOF2") && v.envelope != kEnvOvertoneB) carrierValues.push_back(v);
+    }
+    double partialError = 1e300;
+    Solve(partial, partialError, carrierValues, kSolveRounds);
+    if (partialError >= 1e300) return false;
+    if (partialError < error) {
+      c = partial;
+      error = partialError;
+    }
+    const auto read = [&] { return c.p.chkOn[kSectionOvertones] == 1; };
+    // What the partial leaves.
+    std::vector<float> samples;
+    CandidateRenderer renderer;
+    if (!renderer.Render(partial.p, partial.envelopes, samples)) return read();
+    const size_t rows = meter_.Rows();
+    std::vector<double> residual(rows), carrier(rows);
+    for (size_t k = 0; k < rows; ++k) {
+      const double x = k < samples.size() ? samples[k] : 0.0;
+      residual[k] = target[k] - x;
+      carrier[k] = x;
+    }
+    size_t size = 0;
+    const std::vector<double> left = Magnitudes(residual, size);
+    const auto [sidebandHz, sidebandHeight] = StrongestPeak(left, size);
+    const double carrierHz = Get(Value{Value::Kind::Frequency, FindControl("txtOF1")}, partial);
+    const double carrierHeight = StrongestPeak(Magnitudes(carrier, size), size).second;
+    if (carrierHeight <= 0 || sidebandHeight <= 0) return read();
+    // Sine on sine: the first sidebands' amplitude over the carrier's is about half the index.
+    const double index = 2 * sidebandHeight / carrierHeight;
+    std::vector<double> modulators{std::fabs(sidebandHz - carrierHz)};
+    if (sidebandHz < carrierHz) modulators.push_back(sidebandHz + carrierHz);
+    // The modulator's depth has a course of its own: evenly spaced points, level at first.
+    const EnvelopeRow& carrierRow = partial.envelopes.Row(kEnvOvertoneA);
+    const double last = carrierRow[static_cast<size_t>(EndMarkSlot(carrierRow) - 1)].time;
+    const double m = std::pow(kModulatorParam, 3) / 125000.0;
+    const double level = std::clamp(100 * index / m, 1.0, kSolvedLevelLimit);
+    Candidate fm;
+    double fmError = 1e300;
+    for (const double modulatorHz : modulators) {
+      if (modulatorHz < kLowestHz || modulatorHz > kHighestHz) continue;
+      Candidate trial = partial;
+      trial.p.comOMethod = kMethodFreqMod;
+      trial.p.sliOParam = kModulatorParam;
+      trial.p.txtOF2 = FrequencyBoxText(modulatorHz);
+      EnvelopeRow& modulator = trial.envelopes.Row(kEnvOvertoneB);
+      for (int k = 0; k < kModulatorPoints; ++k) {
+        modulator[static_cast<size_t>(k)] = {std::round(last * k / (kModulatorPoints - 1)), level};
+      }
+      modulator[static_cast<size_t>(kModulatorPoints)] = {kEndMark, 0};
+      double trialError = 1e300;
+      Solve(trial, trialError, SmoothValues(trial), kScreenRounds);
+      if (trialError < fmError) {
+        fm = std::move(trial);
+        fmError = trialError;
+      }
+    }
+    if (fmError >= 1e300) return read();
+    Solve(fm, fmError, SmoothValues(fm), kSolveRounds);
+    DropPoints(fm, fmError, true);
+    if (fmError < error) {
+      c = std::move(fm);
+      error = fmError;
+    }
+    return c.p.chkOn[kSectionOvertones] == 1;
   }
 
   // Every Droop with a ladder of F1 values, judged on the first samples, where the fall sounds: the
@@ -699,8 +930,11 @@ class GridSearch {
 
   // Envelope points without which the sound is as near: a saved sound has only the points it needs,
   // and a point on the line between its neighbours lies off the grid.
-  void DropPoints(Candidate& c, double& error) {
+  // Screened, each point is first dropped as it is, and solved again only where that is not already
+  // as near but not far either.
+  void DropPoints(Candidate& c, double& error, bool screened = false) {
     const double rounding = kRoundingPerSample * static_cast<double>(meter_.Rows());
+    std::vector<double> errors;
     for (int e = 1; e <= kEnvelopeCount; ++e) {
       if (!EnvelopeInUse(c.p, e)) continue;
       for (int k = EndMarkSlot(c.envelopes.Row(e)) - 2; k >= 1 && meter_.Fits(1); --k) {
@@ -709,6 +943,16 @@ class GridSearch {
         for (size_t s = static_cast<size_t>(k); s + 1 < row.size(); ++s) row[s] = row[s + 1];
         row.back() = {kEndMark, 0};
         double trialError = 1e300;
+        if (screened) {
+          if (!meter_.Measure({trial}, errors)) return;
+          const double tolerance = error * kDropTolerance + rounding;
+          if (errors[0] > kDropScreen * tolerance) continue;
+          if (errors[0] <= tolerance) {
+            c = std::move(trial);
+            error = std::min(error, errors[0]);
+            continue;
+          }
+        }
         Solve(trial, trialError, SmoothValues(trial), kDropRounds);
         if (trialError <= error * kDropTolerance + rounding) {
           c = std::move(trial);
@@ -718,24 +962,25 @@ class GridSearch {
     }
   }
 
-  // Each section's Level near its own, its envelopes' levels scaled so that the gains stay, all on the
-  // grid: only the target's own Level leaves whole envelope levels.
+  // Each section's Level (and the overtones' Param) near its own, its envelopes' levels scaled so that
+  // the gains stay, all on the grid: only the target's own Level leaves whole envelope levels.
   Candidate ChooseLevels(const Candidate& c, double& error) {
     Candidate best = OnGrid(c);
     Candidate smooth = c;
     std::vector<double> errors;
     if (!meter_.Measure({best}, errors)) return best;
     error = errors[0];
-    for (int section = kSectionTone; section <= kSectionBand2; ++section) {
-      if (c.p.chkOn[static_cast<size_t>(section)] != 1) continue;
-      const int from = smooth.p.sliLev[static_cast<size_t>(section)];
+    for (const GainKnob& knob : GainKnobs(c)) {
+      const int from = knob.control->intField(smooth.p);
       std::vector<Candidate> batch, smoothBatch;
-      for (int level = std::max(1, from - kLevelReach); level <= std::min(181, from + kLevelReach); ++level) {
-        if (level == from) continue;
+      for (int to = std::max(knob.lowest, from - kLevelReach); to <= std::min(knob.highest, from + kLevelReach);
+           ++to) {
+        if (to == from) continue;
+        const auto factors = knob.factors(from, to);
+        if (!factors) continue;
         Candidate trial = smooth;
-        trial.p.sliLev[static_cast<size_t>(section)] = level;
-        const double scale = static_cast<double>(from) * from / (static_cast<double>(level) * level);
-        for (const int e : LevelEnvelopes(section)) {
+        knob.control->intField(trial.p) = to;
+        for (const auto& [e, scale] : *factors) {
           EnvelopeRow& row = trial.envelopes.Row(e);
           for (int k = 0; k < EndMarkSlot(row); ++k) {
             row[static_cast<size_t>(k)].level = row[static_cast<size_t>(k)].level * scale;
@@ -854,7 +1099,7 @@ class GridSearch {
 
 std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const std::vector<float>& target,
                                                 long long evaluations, int jobs,
-                                                const std::atomic<bool>* cancel) {
+                                                const std::atomic<bool>* cancel, long long overtoneEvaluations) {
   double energy = 0;
   for (float v : target) energy += static_cast<double>(v) * v * kSampleScale * kSampleScale;
   if (energy <= 0) return std::nullopt;
@@ -880,13 +1125,21 @@ std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const st
       error = aloneError;
     }
   }
+  if (search.TryOvertones(smooth, error, target)) {
+    result.overtonesRead = true;
+    evaluations = std::max(evaluations, overtoneEvaluations);
+    search.Meter().SetLimit(evaluations);
+  }
   // Farther than that the samples lead only to a look-alike, and what is left serves the rest of the fit better.
   if (error > kSolvedEnough * energy) {
     result.error /= energy;
     result.used = search.Meter().Used();
     return result;
   }
-  {
+  // Where the solve reached the samples' rounding, its envelopes are the target's, and the reads would
+  // only fit the rounding with points of their own.
+  const double rounding = 2 * kRoundingPerSample * static_cast<double>(target.size());
+  if (error > kRoundedEnough * rounding) {
     // The sweep read from the first samples may be farther at first, until the envelope fits it.
     Candidate solved = smooth;
     const double solvedError = error;
@@ -899,6 +1152,8 @@ std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const st
       smooth = std::move(solved);
       error = solvedError;
     }
+  } else {
+    search.DropPoints(smooth, error, true);
   }
   double gridError = 1e300;
   Candidate grid = search.ChooseLevels(smooth, gridError);

@@ -17,17 +17,21 @@ struct GridSearchResult {
   Candidate best;      // on the grid: it renders as it is saved
   double error = 0;    // squared sample difference, relative to the target's energy
   long long used = 0;  // candidates rendered
+  bool overtonesRead = false;  // start's tone was read as overtones under the filter
 };
 
 // Searches near start, keeping its waves, methods and routing: its smooth values solved off the grid
-// (Gauss-Newton on the samples), the tone alone tried where other sections sound beside it, a tone's
-// Droop and F1 read from the first samples, a lone tone's envelope read from its amplitude, envelope
-// points that add nothing dropped, each section's Level tried with its envelopes scaled to match, then
-// every saved value a grid step at a time. At most evaluations renders on jobs threads; the result
-// does not depend on jobs. Nothing where start's samples are too far from the target's for the
+// (Gauss-Newton on the samples), the tone alone tried where other sections sound beside it, a tone of
+// steady pitch tried as overtones under the low-pass filter (a sine, then frequency modulation read
+// from the strongest partial it leaves), a tone's Droop and F1 read from the first samples, a lone
+// tone's envelope read from its amplitude (these reads skipped where the solve reached the samples'
+// rounding), envelope points that add nothing dropped, each section's Level (and the overtones' Param)
+// tried with its envelopes scaled to match, then every saved value a grid step at a time. At most
+// evaluations renders on jobs threads, or overtoneEvaluations where the overtones were read; the
+// result does not depend on jobs. Nothing where start's samples are too far from the target's for the
 // samples to lead (a noise, or a tone of another phase).
 std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const std::vector<float>& target,
-                                                long long evaluations, int jobs,
-                                                const std::atomic<bool>* cancel);
+                                                long long evaluations, int jobs, const std::atomic<bool>* cancel,
+                                                long long overtoneEvaluations = 0);
 
 }  // namespace boomforge

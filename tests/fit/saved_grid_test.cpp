@@ -9,6 +9,7 @@
 #include "fit/audio_input.h"
 #include "fit/candidate_render.h"
 #include "model/envelope.h"
+#include "model/sound_file.h"
 #include "model/sound_parameters.h"
 
 namespace boomforge {
@@ -56,14 +57,16 @@ void ExpectSameSound(const Candidate& a, const Candidate& b) {
   }
 }
 
+// A start made from the target's own sound.
+struct StartChange {
+  const char* name;
+  void (*change)(Candidate&);
+};
+
 TEST(SearchSavedGrid, RecoversAToneSampleForSampleFromLookAlikeStarts) {
   const Candidate truth = FallingTone();
   const std::vector<float> target = Target(truth);
-  struct Case {
-    const char* name;
-    void (*change)(Candidate&);
-  };
-  const Case cases[] = {
+  const StartChange cases[] = {
       // What the spectral search reached: a fast fall from far above with the phase made up for, a
       // louder Level with lower envelope levels, an envelope with points of its own.
       {"another fall and more points",
@@ -87,7 +90,7 @@ TEST(SearchSavedGrid, RecoversAToneSampleForSampleFromLookAlikeStarts) {
          c.p.sliLev[kSectionNoise] = 20;
        }},
   };
-  for (const Case& test : cases) {
+  for (const StartChange& test : cases) {
     SCOPED_TRACE(test.name);
     Candidate start = truth;
     test.change(start);
@@ -98,6 +101,84 @@ TEST(SearchSavedGrid, RecoversAToneSampleForSampleFromLookAlikeStarts) {
     EXPECT_EQ(found->best.p.chkOn[kSectionNoise], 0);
     ExpectSameSound(found->best, truth);
   }
+}
+
+// A sine carrier barely modulated, under the low-pass filter as it closes: anything but its own values
+// leaves its 16-bit rounding elsewhere, and the sidebands lie 40 dB below it.
+Candidate FilteredOvertones() {
+  Candidate c;
+  SetStartupEnvelopes(c.envelopes);
+  c.p.chkOn = {0, 0, 1, 0, 0, 0};
+  c.p.MasterFilter = 1;
+  ParseEnvelope(c.envelopes, kEnvFilter, "0,78 30000,58");
+  c.p.txtTPhase = "90.0";
+  c.p.sliLev[kSectionOvertones] = 146;
+  c.p.comOMethod = 1;
+  c.p.comOW1 = c.p.comOW2 = 0;
+  c.p.txtOF1 = "930.00";
+  c.p.txtOF2 = "1299.50";
+  c.p.sliOParam = 12;
+  ParseEnvelope(c.envelopes, kEnvOvertoneA, "0,100 19499,94 21815,0");
+  ParseEnvelope(c.envelopes, kEnvOvertoneB, "0,100 2497,62 8158,28 12998,0");
+  return c;
+}
+
+TEST(SearchSavedGrid, RecoversFilteredOvertonesFromNudgedValues) {
+  const Candidate truth = FilteredOvertones();
+  const std::vector<float> target = Target(truth);
+  const StartChange cases[] = {
+      // The overtones start at the tone's phase, with the tone off too.
+      {"the phase", [](Candidate& c) { c.p.txtTPhase = "85.0"; }},
+      // Param sets the depth with the modulator's envelope: another Param, the same depth.
+      {"Param", [](Candidate& c) { c.p.sliOParam = 10; }},
+      // The Level scales the carrier's envelope, not the modulator's.
+      {"the Level", [](Candidate& c) { c.p.sliLev[kSectionOvertones] = 140; }},
+      // A held pitch drifts in phase over the whole sound.
+      {"the carrier a twentieth of a hertz off", [](Candidate& c) { c.p.txtOF1 = "930.05"; }},
+      {"the carrier 0.3 Hz off", [](Candidate& c) { c.p.txtOF1 = "930.30"; }},
+      {"the filter's envelope", [](Candidate& c) { ParseEnvelope(c.envelopes, kEnvFilter, "0,75 30000,60"); }},
+      {"phase, Level and Param",
+       [](Candidate& c) {
+         c.p.txtTPhase = "85.0";
+         c.p.sliLev[kSectionOvertones] = 140;
+         c.p.sliOParam = 10;
+       }},
+  };
+  for (const StartChange& test : cases) {
+    SCOPED_TRACE(test.name);
+    Candidate start = truth;
+    test.change(start);
+    const std::optional<GridSearchResult> found = SearchSavedGrid(start, target, 3000, 3, nullptr);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->error, 0);
+    EXPECT_LE(found->used, 3000);
+    EXPECT_EQ(SoundFileText("", found->best.p, found->best.envelopes), SoundFileText("", truth.p, truth.envelopes));
+  }
+}
+
+TEST(SearchSavedGrid, ReadsASteadyToneAsOvertonesUnderTheFilterWithTheirModulator) {
+  const Candidate truth = FilteredOvertones();
+  const std::vector<float> target = Target(truth);
+  // Where the fit's spectral search got: a tone of steady pitch and a narrow band on the upper sideband.
+  Candidate start = LoneTone(158, "931.15", "930.00", 23, "40.6", "0,85 20260,75 20965,42 21440,22 21732,12 21814,0");
+  start.p.chkOn[kSectionBand1] = 1;
+  start.p.sliLev[kSectionBand1] = 10;
+  start.p.txtNF = "2228.66";
+  start.p.sliNdF = 0;
+  ParseEnvelope(start.envelopes, kEnvBand1, "0,94 8795,26 12384,0");
+  constexpr long long kBudget = 3300, kOvertoneBudget = 9900;
+  const std::optional<GridSearchResult> found = SearchSavedGrid(start, target, kBudget, 3, nullptr, kOvertoneBudget);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_TRUE(found->overtonesRead);
+  EXPECT_LE(found->used, kOvertoneBudget);
+  const SoundParameters& p = found->best.p;
+  EXPECT_EQ(p.chkOn, truth.p.chkOn);
+  EXPECT_EQ(p.MasterFilter, 1);
+  EXPECT_EQ(p.comOMethod, 1);
+  EXPECT_EQ(p.txtOF1, "930.00");
+  EXPECT_EQ(p.txtOF2, "1299.50");
+  // The tone alone, solved, stays 3 % of the energy away.
+  EXPECT_LT(found->error, 1e-5);
 }
 
 TEST(SearchSavedGrid, StepsOnTheGridWhenItsReadsTakeMostOfItsBudgetAndGoesOnFromThere) {
