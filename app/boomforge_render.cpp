@@ -225,8 +225,8 @@ int RenderFiles(const Options& options) {
   if (options.jobs > 1) queue.emplace(options.jobs);
   std::vector<std::string> queuedWavs;
   InTagOrder inFileOrder;
-  const auto collect = [&] {
-    for (RenderQueue::Finished& done : queue->Collect(1, std::chrono::seconds(1))) {
+  const auto collect = [&](RenderQueue::Wait wait) {
+    for (RenderQueue::Finished& done : queue->Collect(1, std::chrono::seconds(1), wait)) {
       inFileOrder.Add(std::move(done), [&](size_t tag, const RenderResult& result) {
         if (!reported(queuedWavs[tag], result)) failed = true;
       });
@@ -286,10 +286,13 @@ int RenderFiles(const Options& options) {
     }
     queuedWavs.push_back(wav);
     queue->Submit(queuedWavs.size() - 1, PrepareRender(p, envelopes, state), wav);
-    while (queue->InFlight() >= 2 * static_cast<size_t>(options.jobs)) collect();
+    // The WAVs waiting in the threads' batches do not count: with up to 16 held
+    // per thread, they would fill the two, and every thread would run dry and
+    // put its batch in place after every second file.
+    while (queue->Unrendered() >= 2 * static_cast<size_t>(options.jobs)) collect(RenderQueue::kRendered);
   }
   if (queue) queue->EndSubmitting();
-  while (queue && queue->InFlight() > 0) collect();
+  while (queue && queue->InFlight() > 0) collect(RenderQueue::kFinished);
 
   if (toStandardOutput && !failed && !CopyToStandardOutput(privateDirectory->path() / "out.wav")) {
     std::cerr << "boomforge-render: cannot write to standard output\n";
