@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "kits/generation.h"
@@ -151,16 +152,28 @@ std::string Resolved(const std::string& path) {
   return ((ec ? absolute.parent_path() : directory) / absolute.filename()).string();
 }
 
-// The same file by device and inode, or the same name.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-      sa.st_ino == sb.st_ino) {
-    return true;
+// Files, by device and inode and by where their paths lead (Resolved), each
+// looked up once: a path compared with each of n files costs n resolutions.
+class FileSet {
+ public:
+  explicit FileSet(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0) files_.emplace(st.st_dev, st.st_ino);
+      resolved_.insert(Resolved(path));
+    }
   }
-  return Resolved(a) == Resolved(b);
-}
+  // The same file as one of them, or the same name; resolved is Resolved(path).
+  bool Holds(const std::string& path, const std::string& resolved) const {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && files_.count({st.st_dev, st.st_ino}) != 0) return true;
+    return resolved_.count(resolved) != 0;
+  }
+
+ private:
+  std::set<std::pair<dev_t, ino_t>> files_;
+  std::set<std::string> resolved_;
+};
 
 // A directory of its own for a WAV that goes to standard output.
 class PrivateDirectory {
@@ -225,14 +238,15 @@ int RenderFiles(const Options& options) {
   if (options.jobs > 1) queue.emplace(options.jobs);
   std::vector<std::string> queuedWavs;
   InTagOrder inFileOrder;
-  const auto collect = [&] {
-    for (RenderQueue::Finished& done : queue->Collect(1, std::chrono::seconds(1))) {
+  const auto collect = [&](RenderQueue::Wait wait) {
+    for (RenderQueue::Finished& done : queue->Collect(1, std::chrono::seconds(1), wait)) {
       inFileOrder.Add(std::move(done), [&](size_t tag, const RenderResult& result) {
         if (!reported(queuedWavs[tag], result)) failed = true;
       });
     }
   };
 
+  const FileSet inputFiles(options.inputs);
   // WAV names already written in this run, without regard to case, as a kit sees them.
   std::map<std::string, std::string> wavOwners;
   std::set<std::string> cleanedDirectories;
@@ -245,13 +259,12 @@ int RenderFiles(const Options& options) {
     } else if (!options.outdir.empty()) {
       wav = (fs::path(options.outdir) / fs::path(wav).filename()).string();
     }
-    const auto isInput = [&wav](const std::string& other) { return SameFile(wav, other); };
-    if (std::any_of(options.inputs.begin(), options.inputs.end(), isInput)) {
+    const std::string resolved = Resolved(wav);
+    if (inputFiles.Holds(wav, resolved)) {
       std::cerr << "boomforge-render: the output would overwrite a sound file: " << wav << "\n";
       failed = true;
       continue;
     }
-    const std::string resolved = Resolved(wav);
     const fs::path directory = fs::path(resolved).parent_path();
     const std::string key = (directory / LowerAscii(fs::path(resolved).filename().string())).string();
     if (const auto owner = wavOwners.find(key); owner != wavOwners.end()) {
@@ -286,10 +299,13 @@ int RenderFiles(const Options& options) {
     }
     queuedWavs.push_back(wav);
     queue->Submit(queuedWavs.size() - 1, PrepareRender(p, envelopes, state), wav);
-    while (queue->InFlight() >= 2 * static_cast<size_t>(options.jobs)) collect();
+    // The WAVs waiting in the threads' batches do not count: with up to 16 held
+    // per thread, they would fill the two, and every thread would run dry and
+    // put its batch in place after every second file.
+    while (queue->Unrendered() >= 2 * static_cast<size_t>(options.jobs)) collect(RenderQueue::kRendered);
   }
   if (queue) queue->EndSubmitting();
-  while (queue && queue->InFlight() > 0) collect();
+  while (queue && queue->InFlight() > 0) collect(RenderQueue::kFinished);
 
   if (toStandardOutput && !failed && !CopyToStandardOutput(privateDirectory->path() / "out.wav")) {
     std::cerr << "boomforge-render: cannot write to standard output\n";

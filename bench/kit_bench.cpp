@@ -9,6 +9,7 @@
 #include <atomic>
 #include <barrier>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -84,30 +85,32 @@ void BM_Kit1024SoundsAllWavsAbsent(benchmark::State& bench) {
 }
 BENCHMARK(BM_Kit1024SoundsAllWavsAbsent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The WAVs of Sound0.bf .. Sound255.bf, outside the time.
-void RemoveWavs256(benchmark::State& bench, const fs::path& kit, const std::string& stem) {
+// The WAVs of Sound0.bf .. Sound255.bf (or as many as given), outside the time.
+void RemoveWavs256(benchmark::State& bench, const fs::path& kit, const std::string& stem,
+                   int sounds = 256) {
   bench.PauseTiming();
-  for (int i = 0; i < 256; ++i) fs::remove(kit / (stem + std::to_string(i) + ".wav"));
+  for (int i = 0; i < sounds; ++i) fs::remove(kit / (stem + std::to_string(i) + ".wav"));
   bench.ResumeTiming();
 }
 
-// Renders the 256 sounds Sound0.bf .. Sound255.bf of kit afresh on every
-// iteration with the given jobs, reports audio seconds per second, then
-// removes the kit. The WAVs are written again over those of the iteration
-// before, or with newWavs where none is left (the common run: a kit's
-// missing WAVs).
-void RenderKit256(benchmark::State& bench, const fs::path& kit, int jobs, bool newWavs = false) {
+// Renders the 256 sounds Sound0.bf .. Sound255.bf of kit (or as many as
+// given) afresh on every iteration with the given jobs, reports audio
+// seconds per second, then removes the kit. The WAVs are written again over
+// those of the iteration before, or with newWavs where none is left (the
+// common run: a kit's missing WAVs).
+void RenderKit256(benchmark::State& bench, const fs::path& kit, int jobs, bool newWavs = false,
+                  int sounds = 256) {
   for (auto _ : bench) {
-    if (newWavs) RemoveWavs256(bench, kit, "Sound");
+    if (newWavs) RemoveWavs256(bench, kit, "Sound", sounds);
     SoundParameters p;
     EnvelopeTable e;
     SetStartupEnvelopes(e);
     EngineState engine;
     const GenerationSummary s = GenerateKitWavs(kit, p, e, engine, {}, !newWavs, jobs);
-    if (s.rendered != 256 || s.failed != 0) bench.SkipWithError("kit did not render");
+    if (s.rendered != sounds || s.failed != 0) bench.SkipWithError("kit did not render");
   }
   double seconds = 0;
-  for (int i = 0; i < 256; ++i) {
+  for (int i = 0; i < sounds; ++i) {
     const auto bytes = fs::file_size(kit / ("Sound" + std::to_string(i) + ".wav"));
     seconds += static_cast<double>(bytes - 44) / 2 / 44100;
   }
@@ -146,8 +149,9 @@ fs::path VariedKit256(const std::string& name) {
   return kit;
 }
 
-// The factory sounds, over and over, to 256: drums of the lengths users make.
-fs::path FactoryKit256(const std::string& name) {
+// The factory sounds (or the first kinds of them), over and over, to 256 (or
+// as many as given): drums of the lengths users make.
+fs::path FactoryKit256(const std::string& name, size_t sounds = 256, size_t kinds = SIZE_MAX) {
   const fs::path kit = ScratchDir(name);
   std::vector<fs::path> factory;
   for (const auto& dir : fs::directory_iterator(fs::path(BOOMFORGE_SOURCE_DIR) / "data" / "kits")) {
@@ -157,7 +161,8 @@ fs::path FactoryKit256(const std::string& name) {
     }
   }
   std::sort(factory.begin(), factory.end());
-  for (size_t i = 0; i < 256 && !factory.empty(); ++i) {
+  if (factory.size() > kinds) factory.resize(kinds);
+  for (size_t i = 0; i < sounds && !factory.empty(); ++i) {
     fs::copy_file(factory[i % factory.size()], kit / ("Sound" + std::to_string(i) + ".bf"));
   }
   return kit;
@@ -181,6 +186,19 @@ void BM_Kit256FactorySoundsNewWavs(benchmark::State& bench) {
   RenderKit256(bench, FactoryKit256("factory-new" + std::to_string(jobs)), jobs, true);
 }
 BENCHMARK(BM_Kit256FactorySoundsNewWavs)->Apply(OnThreadCounts);
+
+// The first 17 factory sounds once per thread, WAVs replaced: as the 256-sound
+// kit on 15 threads, at any thread count, a thread renders about 17 sounds in
+// the run, so that its first batch of WAVs fills near the end. The same work
+// on each thread.
+void BM_Kit17FactorySoundsPerThread(benchmark::State& bench) {
+  const int jobs = static_cast<int>(bench.range(0));
+  const int sounds = 17 * jobs;
+  const fs::path kit =
+      FactoryKit256("factory-17-" + std::to_string(jobs), static_cast<size_t>(sounds), 17);
+  RenderKit256(bench, kit, jobs, false, sounds);
+}
+BENCHMARK(BM_Kit17FactorySoundsPerThread)->Apply(OnThreadCounts);
 
 // What the machine gives: the same renders as a kit run, and plain arithmetic
 // of the renderer's kind, each on N threads with nothing else to do. Their

@@ -25,7 +25,7 @@ SHARED = ["Kit256FactorySounds", "Kit256FactorySoundsNewWavs", "Kit256FactorySou
           "Kit256FactoryWavWritesOnly", "Kit256FactoryNewWavWritesOnly",
           "Kit256VariedSounds", "Kit256VariedSoundsInMemory"]
 # The same work on each of N threads: speed-up N t(1) / t(N).
-EACH = ["EverySectionSoundOnEachThread", "SinKernelOnEachThread"]
+EACH = ["Kit17FactorySoundsPerThread", "EverySectionSoundOnEachThread", "SinKernelOnEachThread"]
 
 
 def run_once(build, families, threads, repetitions):

@@ -73,11 +73,14 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path, AtomicFile
     if (deferDirectorySync_) deferred.emplace();
     Finished done{tag, RunRender(job, path, {}, ownScratch_, target)};
     const std::lock_guard<std::mutex> lock(mutex_);
+    ++submitted_;
+    ++rendered_;
     finished_.push_back(std::move(done));
     return;
   }
   {
     const std::lock_guard<std::mutex> lock(mutex_);
+    ++submitted_;
     const int64_t samples = job.samples();
     tasks_.push_back({tag, samples, std::move(job), std::move(path), target});
     std::push_heap(tasks_.begin(), tasks_.end(), GoesAfter);
@@ -85,14 +88,25 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path, AtomicFile
   taskReady_.notify_one();
 }
 
-std::vector<RenderQueue::Finished> RenderQueue::Collect(size_t least,
-                                                        std::chrono::milliseconds timeout) {
+size_t RenderQueue::Unrendered() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return submitted_ - rendered_;
+}
+
+std::vector<RenderQueue::Finished> RenderQueue::Collect(size_t least, std::chrono::milliseconds timeout,
+                                                        Wait wait) {
   std::vector<Finished> done;
   if (inFlight_ == 0) return done;
   std::unique_lock<std::mutex> lock(mutex_);
-  wanted_ = std::clamp<size_t>(least, 1, inFlight_);
-  finishedReady_.wait_for(lock, timeout, [this] { return finished_.size() >= wanted_; });
-  wanted_ = 0;
+  if (wait == kRendered && submitted_ > rendered_) {
+    renderedWanted_ = rendered_ + std::clamp<size_t>(least, 1, submitted_ - rendered_);
+    finishedReady_.wait_for(lock, timeout, [this] { return rendered_ >= renderedWanted_; });
+    renderedWanted_ = 0;
+  } else {
+    wanted_ = std::clamp<size_t>(least, 1, inFlight_);
+    finishedReady_.wait_for(lock, timeout, [this] { return finished_.size() >= wanted_; });
+    wanted_ = 0;
+  }
   done.reserve(finished_.size());
   for (Finished& finished : finished_) done.push_back(std::move(finished));
   finished_.clear();
@@ -184,6 +198,13 @@ void RenderQueue::Work() {
     held.Run(task.tag, [&](AtomicFileBatch* batch) {
       return RunRender(task.job, task.path, {}, scratch, task.target, batch);
     });
+    bool wake = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ++rendered_;
+      wake = renderedWanted_ > 0 && rendered_ >= renderedWanted_;
+    }
+    if (wake) finishedReady_.notify_all();
     if (held.Full()) putInPlace();
   }
 }

@@ -59,10 +59,17 @@ class RenderQueue {
   void EndSubmitting();
   // Submitted and not yet collected.
   size_t InFlight() const { return inFlight_; }
+  // Submitted and not yet rendered: waiting, or being rendered. A render
+  // whose WAV waits in its thread's batch is no longer one of them.
+  size_t Unrendered();
+  // What Collect waits for: renders finished (their WAVs in place), or only
+  // rendered (WAVs perhaps still waiting in a batch).
+  enum Wait { kFinished, kRendered };
   // Every finished render, once at least least of those in flight (1 when 0)
-  // have finished or timeout passed: one wake-up for many renders. None when
+  // have finished, or with kRendered, least more of those unrendered have been
+  // rendered, or timeout passed: one wake-up for many renders. None when
   // nothing is in flight.
-  std::vector<Finished> Collect(size_t least, std::chrono::milliseconds timeout);
+  std::vector<Finished> Collect(size_t least, std::chrono::milliseconds timeout, Wait wait = kFinished);
 
   // File i of the files to read ahead; files are taken in list order, each
   // once. One that no worker has begun yet is read here.
@@ -93,6 +100,9 @@ class RenderQueue {
   std::deque<Finished> finished_;
   bool stopping_ = false;
   size_t wanted_ = 0;  // finished renders the submitting thread waits for (0: not waiting)
+  size_t submitted_ = 0;
+  size_t rendered_ = 0;
+  size_t renderedWanted_ = 0;  // rendered_ that it waits for instead (0: not waiting)
   size_t inFlight_ = 0;  // touched by the submitting thread only
   bool ended_ = false;   // the same; a later Submit renders at once
   struct ReadSlot {

@@ -95,5 +95,39 @@ TEST(RenderQueueTest, AfterTheLastSubmitEveryRenderStillFinishes) {
   fs::remove_all(dir, ec);
 }
 
+// A render is counted done once rendered, though its WAV waits in its
+// thread's batch until the batch is full or nothing is left to render: the
+// submitting thread can hand out more renders meanwhile.
+TEST(RenderQueueTest, ARenderIsDoneBeforeItsWavIsInPlace) {
+  std::string pattern = (fs::temp_directory_path() / "boomforge-queue-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  EngineState state;
+  constexpr size_t kRenders = 6;
+  {
+    RenderQueue queue(1);
+    // Long enough that the one thread is still at the later ones when the first is done.
+    for (size_t i = 0; i < kRenders; ++i) {
+      queue.Submit(i, ToneOf(1000000, state), (dir / ("sound" + std::to_string(i) + ".wav")).string());
+    }
+    EXPECT_TRUE(queue.Collect(1, std::chrono::seconds(10), RenderQueue::kRendered).empty());
+    EXPECT_LT(queue.Unrendered(), kRenders);
+    EXPECT_EQ(queue.InFlight(), kRenders);
+    EXPECT_FALSE(fs::exists(dir / "sound0.wav"));
+    size_t finished = 0;
+    for (int wait = 0; queue.InFlight() > 0 && wait < 20; ++wait) {
+      for (const RenderQueue::Finished& done : queue.Collect(kRenders, std::chrono::seconds(1))) {
+        EXPECT_TRUE(done.result.ok) << done.tag << " " << done.result.reason;
+        EXPECT_TRUE(fs::exists(dir / ("sound" + std::to_string(done.tag) + ".wav")));
+        ++finished;
+      }
+    }
+    EXPECT_EQ(finished, kRenders);
+    EXPECT_EQ(queue.Unrendered(), 0u);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 }  // namespace
 }  // namespace boomforge
