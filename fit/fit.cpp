@@ -241,6 +241,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     search.Offer(evaluator.Measure({both}).front(), both);
   };
   const auto refineRound = [&](long long evaluations) { refineFrom({result.p, result.envelopes}, evaluations); };
+  const auto refineEvaluations = static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget));
   long long gridUsed = 0;
   const long long tuneReserve = share(kTuneShare, 1);
   // What the polish and the refinements may spend, the tuning's share kept.
@@ -260,14 +261,15 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     for (size_t k = 0; k < fine.size(); ++k) {
       Candidate c;
       fine[k].encoding.Decode(fine[k].x, c.p, c.envelopes);
-      if (structure(c.p) == structure(result.p) || followedDistances[k] > runnerUpDistance || !samplesLead(c)) continue;
+      if (structure(c.p) == structure(result.p) || followedDistances[k] > runnerUpDistance) continue;
+      if (!samplesLead(c)) continue;
       runnerUp = c;
       runnerUpDistance = followedDistances[k];
     }
-    if (runnerUp) refineFrom(*runnerUp, static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget)));
+    if (runnerUp) refineFrom(*runnerUp, refineEvaluations);
   }
   for (int round = 0; round < kRefineRounds && going(); ++round) {
-    refineRound(static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget)));
+    refineRound(refineEvaluations);
   }
   if (going()) {
     const Candidate probed = search.Probe({result.p, result.envelopes}, spectra, kProbeRounds);

@@ -917,7 +917,8 @@ class GridSearch {
         const EnvelopePoint& a = row[static_cast<size_t>(s - 1)];
         const EnvelopePoint& b = row[static_cast<size_t>(s)];
         const double w = b.time > a.time ? std::clamp((t - a.time) / (b.time - a.time), 0.0, 1.0) : 1.0;
-        dense[static_cast<size_t>(k)] = {k == kDensePoints - 1 ? last : std::round(t), a.level + w * (b.level - a.level)};
+        const double time = k == kDensePoints - 1 ? last : std::round(t);
+        dense[static_cast<size_t>(k)] = {time, a.level + w * (b.level - a.level)};
       }
       dense[kDensePoints] = {kEndMark, 0};
     }

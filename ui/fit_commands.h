@@ -22,8 +22,9 @@ namespace boomforge {
 
 class MainForm;
 
-// The progress dialog of a fit: the best distance so far, how much of its budget is spent, and Cancel, which stops the search and
-// keeps the best sound found. The fit runs on threads of its own; the window stays responsive.
+// The progress dialog of a fit: the best distance so far, how much of its budget is spent, and Cancel,
+// which stops the search and keeps the best sound found. The fit runs on threads of its own; the window
+// stays responsive.
 class FitForm : public QDialog {
   Q_OBJECT
  public:
