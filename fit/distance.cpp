@@ -3,6 +3,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -57,6 +58,29 @@ struct DistanceMeter::Plans {
   };
   std::array<One, kDistanceSizes.size()> sizes;
 };
+
+std::vector<double> PaddedMagnitudes(const std::vector<double>& x, size_t size) {
+  size = std::max(size, x.size());
+  double* in = fftw_alloc_real(size);
+  fftw_complex* out = fftw_alloc_complex(size / 2 + 1);
+  fftw_plan plan = nullptr;
+  {
+    std::lock_guard lock(PlannerMutex());
+    plan = fftw_plan_dft_r2c_1d(static_cast<int>(size), in, out, FFTW_ESTIMATE);
+  }
+  std::copy(x.begin(), x.end(), in);
+  std::fill(in + x.size(), in + size, 0.0);
+  fftw_execute(plan);
+  std::vector<double> magnitudes(size / 2);
+  for (size_t k = 0; k < magnitudes.size(); ++k) magnitudes[k] = std::hypot(out[k][0], out[k][1]);
+  {
+    std::lock_guard lock(PlannerMutex());
+    fftw_destroy_plan(plan);
+  }
+  fftw_free(in);
+  fftw_free(out);
+  return magnitudes;
+}
 
 DistanceMeter::DistanceMeter() : plans_(std::make_unique<Plans>()) {
   std::lock_guard lock(PlannerMutex());

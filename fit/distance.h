@@ -56,6 +56,10 @@ class DistanceMeter {
 // D(a, b) of two whole signals.
 double SpectralDistance(const std::vector<float>& a, const std::vector<float>& b);
 
+// The magnitudes of the spectrum of x zero-padded to size (at least x's length) samples, bins 0 to
+// size / 2 - 1: bin k lies at k * rate / size.
+std::vector<double> PaddedMagnitudes(const std::vector<double>& x, size_t size);
+
 // log10(x) for x >= 1e-5 to within 5e-7 (about a float step of the result), written so that loops
 // over it vectorise.
 float FastLog10(float x);

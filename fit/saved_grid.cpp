@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -18,6 +17,7 @@
 
 #include "fit/audio_input.h"
 #include "fit/candidate_render.h"
+#include "fit/distance.h"
 #include "fit/pitch_track.h"
 #include "fit/sound_encoding.h"
 #include "synth/frequency_text.h"
@@ -522,28 +522,7 @@ double FirstSamplesCost(const std::vector<double>& v, std::vector<double>& /*gra
 std::vector<double> Magnitudes(const std::vector<double>& x, size_t& size) {
   size = 1;
   while (size < kPeakPadding * x.size()) size *= 2;
-  std::vector<std::complex<double>> a(size);
-  for (size_t k = 0; k < x.size(); ++k) a[k] = x[k];
-  for (size_t i = 1, j = 0; i < size; ++i) {
-    size_t bit = size >> 1;
-    for (; (j & bit) != 0; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t length = 2; length <= size; length *= 2) {
-    const double angle = -kTwoPi / static_cast<double>(length);
-    for (size_t start = 0; start < size; start += length) {
-      for (size_t k = 0; k < length / 2; ++k) {
-        const std::complex<double> w = std::polar(1.0, angle * static_cast<double>(k));
-        const std::complex<double> u = a[start + k], v = a[start + k + length / 2] * w;
-        a[start + k] = u + v;
-        a[start + k + length / 2] = u - v;
-      }
-    }
-  }
-  std::vector<double> magnitudes(size / 2);
-  for (size_t k = 0; k < size / 2; ++k) magnitudes[k] = std::abs(a[k]);
-  return magnitudes;
+  return PaddedMagnitudes(x, size);
 }
 
 // The strongest peak of magnitudes (Hz, refined between bins) and its height.
