@@ -289,10 +289,11 @@ std::vector<int> LevelEnvelopes(const Candidate& c, int section) {
 
 // A whole value that only scales envelopes, with the factors that keep the sound where it moves from
 // from to to; none where the move changes the sound otherwise.
+using GainFactors = std::optional<std::vector<std::pair<int, double>>>;  // envelope, scale
 struct GainKnob {
   const ParameterInfo* control;
   int lowest, highest;
-  std::function<std::optional<std::vector<std::pair<int, double>>>(int from, int to)> factors;
+  std::function<GainFactors(int from, int to)> factors;
 };
 
 std::vector<GainKnob> GainKnobs(const Candidate& c) {
@@ -302,35 +303,34 @@ std::vector<GainKnob> GainKnobs(const Candidate& c) {
     const std::vector<int> envelopes = LevelEnvelopes(c, section);
     char name[16];
     std::snprintf(name, sizeof name, "sliLev(%d)", section);
-    knobs.push_back({FindControl(name), 1, 181, [envelopes](int from, int to) {
+    knobs.push_back({FindControl(name), 1, 181, [envelopes](int from, int to) -> GainFactors {
                        std::vector<std::pair<int, double>> out;
                        const double scale = static_cast<double>(from) * from / (static_cast<double>(to) * to);
                        for (const int e : envelopes) out.emplace_back(e, scale);
-                       return std::optional(out);
+                       return out;
                      }});
   }
   if (c.p.chkOn[kSectionOvertones] != 1) return knobs;
   // The overtones' Param weighs the two waves (adding), or sets the modulation's depth, which the
   // modulator's envelope scales as well.
-  using Factors = std::optional<std::vector<std::pair<int, double>>>;
-  std::function<Factors(int, int)> factors;
+  std::function<GainFactors(int, int)> factors;
   switch (c.p.comOMethod) {
     case kMethodAdd:
-      factors = [](int from, int to) -> Factors {
+      factors = [](int from, int to) -> GainFactors {
         const double p0 = from / 100.0, p1 = to / 100.0;
         if (p0 <= 0 || p0 >= 1 || p1 <= 0 || p1 >= 1) return std::nullopt;
         return std::vector<std::pair<int, double>>{{kEnvOvertoneA, (1 - p0) / (1 - p1)}, {kEnvOvertoneB, p0 / p1}};
       };
       break;
     case kMethodFreqMod:
-      factors = [](int from, int to) -> Factors {
+      factors = [](int from, int to) -> GainFactors {
         if (from <= 0 || to <= 0) return std::nullopt;
         const double r = static_cast<double>(from) / to;
         return std::vector<std::pair<int, double>>{{kEnvOvertoneB, r * r * r}};
       };
       break;
     case kMethodRingMod:
-      factors = [](int from, int to) -> Factors {
+      factors = [](int from, int to) -> GainFactors {
         const double m0 = std::pow(from, 3) / 1e6, m1 = std::pow(to, 3) / 1e6;
         if (m0 <= 0 || m0 >= 1 || m1 <= 0 || m1 >= 1) return std::nullopt;
         return std::vector<std::pair<int, double>>{{kEnvOvertoneA, (1 - m0) / (1 - m1)},
@@ -717,7 +717,7 @@ class GridSearch {
       c = std::move(fm);
       error = fmError;
     }
-    return c.p.chkOn[kSectionOvertones] == 1;
+    return read();
   }
 
   // Every Droop with a ladder of F1 values, judged on the first samples, where the fall sounds: the
