@@ -300,9 +300,10 @@ int RenderFiles(const Options& options) {
 
   std::optional<RenderQueue> queue;
   const size_t jobs = static_cast<size_t>(options.jobs);
-  // Few files read ahead: a thread reads before it renders only while fewer
-  // than jobs / 4 are ready, so that the reads fall to threads with nothing to
-  // render (where this one limits the run) and stay here while the renders do.
+  // Few files read ahead: a thread reads before a render only while fewer than
+  // jobs / 4 are read or being read, so the reads fall to threads with nothing
+  // to render where this one limits the run, and stay here where the renders
+  // do (taken from the renders, they cost 5 % at two jobs).
   if (jobs > 1) queue.emplace(options.jobs, std::move(toRead), jobs / 2);
   const auto collect = [&](RenderQueue::Wait wait) {
     for (RenderQueue::Finished& done : queue->Collect(1, std::chrono::seconds(1), wait)) {
