@@ -100,17 +100,17 @@ int UsageError(const std::string& problem) {
   return kExitUsage;
 }
 
-// "kick.wav: 0.435 s, peak -0.8 dBFS", on standard error.
-void PrintWritten(const std::string& wav, const RenderResult& result) {
+// "kick.wav: 0.435 s, peak -0.8 dBFS\n", for standard error.
+std::string WrittenLine(const std::string& wav, const RenderResult& result) {
   char line[96];
   const double seconds = static_cast<double>(result.samples) / 44100.0;
   if (result.peak == 0) {
-    std::snprintf(line, sizeof line, ": %.3f s, silent", seconds);
+    std::snprintf(line, sizeof line, ": %.3f s, silent\n", seconds);
   } else {
-    std::snprintf(line, sizeof line, ": %.3f s, peak %.1f dBFS", seconds,
+    std::snprintf(line, sizeof line, ": %.3f s, peak %.1f dBFS\n", seconds,
                   20 * std::log10(static_cast<double>(result.peak) / 32768.0));
   }
-  std::cerr << wav << line << "\n";
+  return wav + line;
 }
 
 std::optional<int> JobCount(const std::string& text) {
@@ -143,27 +143,39 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-// Where a path leads, for comparing paths: its directory resolved, its name as given.
-std::string Resolved(const std::string& path) {
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(path, ec);
-  if (ec) return path;
-  const fs::path directory = fs::weakly_canonical(absolute.parent_path(), ec);
-  return ((ec ? absolute.parent_path() : directory) / absolute.filename()).string();
-}
+// Where paths lead, for comparing them: the directory resolved, the name as
+// given. Each directory is resolved once: the files of a command line share a few.
+class PathResolver {
+ public:
+  std::string Resolved(const std::string& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec) return path;
+    const fs::path parent = absolute.parent_path();
+    auto [known, added] = directories_.try_emplace(parent.string());
+    if (added) {
+      const fs::path directory = fs::weakly_canonical(parent, ec);
+      known->second = ec ? parent : directory;
+    }
+    return (known->second / absolute.filename()).string();
+  }
 
-// Files, by device and inode and by where their paths lead (Resolved), each
-// looked up once: a path compared with each of n files costs n resolutions.
+ private:
+  std::map<std::string, fs::path> directories_;
+};
+
+// Files, by device and inode and by where their paths lead, each looked up
+// once: a path compared with each of n files costs n resolutions.
 class FileSet {
  public:
-  explicit FileSet(const std::vector<std::string>& paths) {
+  FileSet(const std::vector<std::string>& paths, PathResolver& resolver) {
     for (const std::string& path : paths) {
       struct stat st {};
       if (::stat(path.c_str(), &st) == 0) files_.emplace(st.st_dev, st.st_ino);
-      resolved_.insert(Resolved(path));
+      resolved_.insert(resolver.Resolved(path));
     }
   }
-  // The same file as one of them, or the same name; resolved is Resolved(path).
+  // The same file as one of them, or the same name; resolved is where path leads.
   bool Holds(const std::string& path, const std::string& resolved) const {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && files_.count({st.st_dev, st.st_ino}) != 0) return true;
@@ -208,8 +220,27 @@ bool CopyToStandardOutput(const fs::path& file) {
   return ok;
 }
 
+// What each input file has to say, printed on standard error in the order
+// of the files, whichever render ends first.
+class InInputOrder {
+ public:
+  explicit InInputOrder(size_t inputs) : texts_(inputs) {}
+  void Done(size_t i, std::string text) {
+    texts_[i] = std::move(text);
+    for (; next_ < texts_.size() && texts_[next_]; ++next_) {
+      std::cerr << *texts_[next_];
+      texts_[next_].reset();
+    }
+  }
+
+ private:
+  std::vector<std::optional<std::string>> texts_;
+  size_t next_ = 0;
+};
+
 // Loads each file in turn over the sound before it; the renders run on the
-// queue's threads, or one at a time with one job.
+// queue's threads, which also read the files ahead, or one at a time with
+// one job. Either way the WAVs are put in place a batch at a time.
 int RenderFiles(const Options& options) {
   SoundParameters p;
   EnvelopeTable envelopes;
@@ -225,33 +256,18 @@ int RenderFiles(const Options& options) {
       return kExitFailed;
     }
   }
-  const auto reported = [&options, toStandardOutput](const std::string& wav,
-                                                     const RenderResult& result) {
-    if (!result.ok) {
-      std::cerr << "boomforge-render: " << (toStandardOutput ? "standard output" : wav) << ": "
-                << FailureText(result) << "\n";
-    }
-    if (options.verbose && result.prepared) PrintWritten(toStandardOutput ? "-" : wav, result);
-    return result.ok;
-  };
-  std::optional<RenderQueue> queue;
-  if (options.jobs > 1) queue.emplace(options.jobs);
-  std::vector<std::string> queuedWavs;
-  InTagOrder inFileOrder;
-  const auto collect = [&](RenderQueue::Wait wait) {
-    for (RenderQueue::Finished& done : queue->Collect(1, std::chrono::seconds(1), wait)) {
-      inFileOrder.Add(std::move(done), [&](size_t tag, const RenderResult& result) {
-        if (!reported(queuedWavs[tag], result)) failed = true;
-      });
-    }
-  };
 
-  const FileSet inputFiles(options.inputs);
-  // WAV names already written in this run, without regard to case, as a kit sees them.
-  std::map<std::string, std::string> wavOwners;
-  std::set<std::string> cleanedDirectories;
-  for (const std::string& input : options.inputs) {
-    std::string wav = WavPathFor(input);
+  // Each input's WAV; those that would overwrite an input are refused, and not read.
+  const size_t n = options.inputs.size();
+  std::vector<std::string> wavs(n);
+  std::vector<std::string> resolvedWavs(n);
+  std::vector<bool> overwrites(n);
+  std::vector<std::string> toRead;
+  PathResolver resolver;
+  const FileSet inputFiles(options.inputs, resolver);
+  for (size_t i = 0; i < n; ++i) {
+    std::string& wav = wavs[i];
+    wav = WavPathFor(options.inputs[i]);
     if (toStandardOutput) {
       wav = (privateDirectory->path() / "out.wav").string();
     } else if (!options.output.empty()) {
@@ -259,34 +275,77 @@ int RenderFiles(const Options& options) {
     } else if (!options.outdir.empty()) {
       wav = (fs::path(options.outdir) / fs::path(wav).filename()).string();
     }
-    const std::string resolved = Resolved(wav);
-    if (inputFiles.Holds(wav, resolved)) {
-      std::cerr << "boomforge-render: the output would overwrite a sound file: " << wav << "\n";
+    resolvedWavs[i] = resolver.Resolved(wav);
+    overwrites[i] = inputFiles.Holds(wav, resolvedWavs[i]);
+    if (!overwrites[i]) toRead.push_back(options.inputs[i]);
+  }
+
+  InInputOrder messages(n);
+  const auto report = [&](size_t i, const RenderResult& result) {
+    std::string text;
+    if (!result.ok) {
       failed = true;
+      text = "boomforge-render: " + (toStandardOutput ? std::string("standard output") : wavs[i]) +
+             ": " + FailureText(result) + "\n";
+    }
+    if (options.verbose && result.prepared) {
+      text += WrittenLine(toStandardOutput ? "-" : wavs[i], result);
+    }
+    messages.Done(i, std::move(text));
+  };
+  const auto refuse = [&](size_t i, const std::string& problem) {
+    failed = true;
+    messages.Done(i, "boomforge-render: " + problem + "\n");
+  };
+
+  std::optional<RenderQueue> queue;
+  const size_t jobs = static_cast<size_t>(options.jobs);
+  // Few files read ahead: a thread reads before a render only while fewer than
+  // jobs / 4 are read or being read, so the reads fall to threads with nothing
+  // to render where this one limits the run, and stay here where the renders
+  // do (taken from the renders, they cost 5 % at two jobs).
+  if (jobs > 1) queue.emplace(options.jobs, std::move(toRead), jobs / 2);
+  const auto collect = [&](RenderQueue::Wait wait) {
+    for (RenderQueue::Finished& done : queue->Collect(1, std::chrono::seconds(1), wait)) {
+      report(done.tag, done.result);
+    }
+  };
+  RenderScratch scratch;  // for the renders on this thread
+  BatchedRenders<size_t> here;
+
+  // WAV names already written in this run, without regard to case, as a kit sees them.
+  std::map<std::string, std::string> wavOwners;
+  std::set<std::string> cleanedDirectories;
+  size_t nextRead = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& input = options.inputs[i];
+    const std::string& wav = wavs[i];
+    if (overwrites[i]) {
+      refuse(i, "the output would overwrite a sound file: " + wav);
       continue;
     }
-    const fs::path directory = fs::path(resolved).parent_path();
-    const std::string key = (directory / LowerAscii(fs::path(resolved).filename().string())).string();
+    std::optional<SoundFileData> read;
+    if (queue) read = queue->TakeRead(nextRead++);
+    const fs::path resolved(resolvedWavs[i]);
+    const fs::path directory = resolved.parent_path();
+    const std::string key = (directory / LowerAscii(resolved.filename().string())).string();
     if (const auto owner = wavOwners.find(key); owner != wavOwners.end()) {
-      std::cerr << "boomforge-render: " << input << ": its WAV name is taken by " << owner->second
-                << "\n";
-      failed = true;
+      refuse(i, input + ": its WAV name is taken by " + owner->second);
       continue;
     }
-    switch (ReadSoundFile(input, p, envelopes)) {
+    const SoundFileStatus status = read ? ApplySoundFile(std::move(*read), p, envelopes)
+                                        : ReadSoundFile(input, p, envelopes);
+    switch (status) {
       case SoundFileStatus::Loaded:
         break;
       case SoundFileStatus::CannotRead:
-        std::cerr << "boomforge-render: cannot read " << input << "\n";
-        failed = true;
+        refuse(i, "cannot read " + input);
         continue;
       case SoundFileStatus::TooLarge:
-        std::cerr << "boomforge-render: too large for a sound file: " << input << "\n";
-        failed = true;
+        refuse(i, "too large for a sound file: " + input);
         continue;
       case SoundFileStatus::NotASoundFile:
-        std::cerr << "boomforge-render: not a Boomforge sound file: " << input << "\n";
-        failed = true;
+        refuse(i, "not a Boomforge sound file: " + input);
         continue;
     }
     wavOwners.emplace(key, input);
@@ -294,16 +353,19 @@ int RenderFiles(const Options& options) {
       RemoveStaleTemporaryFiles(directory.string());
     }
     if (!queue) {
-      if (!reported(wav, RenderSound(p, envelopes, state, wav))) failed = true;
+      here.Run(i, [&](AtomicFileBatch* batch) {
+        return RenderSound(p, envelopes, state, wav, {}, scratch, batch);
+      });
+      if (here.Full()) here.PutInPlace(report);
       continue;
     }
-    queuedWavs.push_back(wav);
-    queue->Submit(queuedWavs.size() - 1, PrepareRender(p, envelopes, state), wav);
+    queue->Submit(i, PrepareRender(p, envelopes, state), wav);
     // The WAVs waiting in the threads' batches do not count: with up to 16 held
     // per thread, they would fill the two, and every thread would run dry and
     // put its batch in place after every second file.
-    while (queue->Unrendered() >= 2 * static_cast<size_t>(options.jobs)) collect(RenderQueue::kRendered);
+    while (queue->Unrendered() >= 2 * jobs) collect(RenderQueue::kRendered);
   }
+  here.PutInPlace(report);
   if (queue) queue->EndSubmitting();
   while (queue && queue->InFlight() > 0) collect(RenderQueue::kFinished);
 
@@ -327,7 +389,7 @@ GenerationSummary GenerateKit(const Options& options, bool force) {
   }
   if (options.verbose) {
     hooks.renderEnded = [](const fs::path& wavFile, const RenderResult& result) {
-      if (result.prepared) PrintWritten(wavFile.string(), result);
+      if (result.prepared) std::cerr << WrittenLine(wavFile.string(), result);
     };
   }
   hooks.refused = [](const fs::path& soundFile) {

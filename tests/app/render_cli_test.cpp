@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "model/envelope.h"
 #include "model/sound_file.h"
@@ -195,6 +196,59 @@ TEST_F(RenderCli, SeveralFilesGiveTheSameBytesOnOneThreadAndOnMany) {
   for (std::string line; std::getline(err, line);) seen += line.substr(0, line.find("peak ") + 5);
   EXPECT_EQ(seen, lines) << many.err;
   EXPECT_EQ(Start("--outdir " + Quote(dir_ / "nowhere") + args).status, 1);
+}
+
+TEST_F(RenderCli, AFileRefusedAmidTheOthersIsReportedInItsPlaceOnAnyNumberOfThreads) {
+  const auto name = [](int i, const char* extension) { return "s" + std::to_string(i) + extension; };
+  std::vector<std::string> sounds;
+  for (int i = 0; i < 12; ++i) sounds.push_back(Quote(WriteSound(name(i, ".bf"), NoisyBand)));
+  // The sounds with one more file amid them.
+  const auto list = [&sounds](const std::string& middle) {
+    std::string args;
+    for (size_t i = 0; i < sounds.size(); ++i) {
+      args += (i == 6 ? " " + middle : "") + " " + sounds[i];
+    }
+    return args;
+  };
+  // A file that is not loaded leaves the sound and the noise as they were.
+  ASSERT_EQ(Start("-j 1" + list("")).status, 0);
+  std::vector<std::string> alone;
+  for (int i = 0; i < 12; ++i) alone.push_back(ReadFile(dir_ / name(i, ".wav")));
+
+  const fs::path junk = dir_ / "junk.bf";
+  std::ofstream(junk) << "[General]\nVersion=Something else\n";
+  const fs::path x = WriteSound("x.wav");  // a sound file under a WAV's name
+  struct Case {
+    std::string middle;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Quote(dir_ / "missing.bf"), "cannot read " + (dir_ / "missing.bf").string()},
+      {Quote(junk), "not a Boomforge sound file: " + junk.string()},
+      {sounds[2], (dir_ / "s2.bf").string() + ": its WAV name is taken by " +
+                      (dir_ / "s2.bf").string()},
+      {Quote(x), "the output would overwrite a sound file: " + x.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string inOrder;  // the one-job run's messages
+    for (const char* jobs : {"1", "2", "8"}) {
+      const CliRun r = Start("-v -j " + std::string(jobs) + list(c.middle));
+      EXPECT_EQ(r.status, 1) << jobs;
+      if (inOrder.empty()) {
+        inOrder = r.err;
+        std::istringstream lines(r.err);
+        std::string line;
+        for (int i = 0; i < 7; ++i) std::getline(lines, line);
+        EXPECT_EQ(line, "boomforge-render: " + c.message) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 13) << r.err;
+      }
+      EXPECT_EQ(r.err, inOrder) << jobs;
+      for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(ReadFile(dir_ / name(i, ".wav")), alone[i]) << jobs << " " << i;
+      }
+    }
+  }
 }
 
 TEST_F(RenderCli, DashOutputWritesTheWavToStandardOutputAndNothingElse) {
