@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "fit/audio_input.h"
 #include "fit/target_shape.h"
@@ -30,6 +31,8 @@ constexpr double kAbove = 4;
 // passed over).
 constexpr double kLeastRise = 0.1;
 constexpr double kQuietShare = 1e-3;
+// Spans read at most, the louder ones passed over.
+constexpr int kRiseSpans = 3;
 
 double Power(float log, double floor) {
   const double m = std::max(0.0, std::pow(10.0, static_cast<double>(log)) - floor);
@@ -120,12 +123,20 @@ std::optional<BandRead> ReadMissingBand(const Spectra& target, const Spectra& ca
   size_t low = 0, high = 0;
   double inside = span(read.excess, low, high);
   if (!(inside > 0) || inside < minShare * total) {
-    const std::vector<double> rise = Rise(target, candidate, kFineSize, kAbove);
-    inside = span(rise, low, high);
-    double mean = 0;
-    for (size_t b = low; b <= high; ++b) mean += rise[b];
-    mean /= static_cast<double>((high - low + 1) * frames);
-    if (!(inside > 0) || inside > kQuietShare * total || mean < kLeastRise) return std::nullopt;
+    // A span holding more power than a quiet band is partials the candidate has at other levels: it
+    // is passed over, and the next highest span is read.
+    std::vector<double> rise = Rise(target, candidate, kFineSize, kAbove);
+    for (int spans = 1;; ++spans) {
+      inside = span(rise, low, high);
+      double mean = 0;
+      for (size_t b = low; b <= high; ++b) mean += rise[b];
+      mean /= static_cast<double>((high - low + 1) * frames);
+      if (!(inside > 0) || mean < kLeastRise) return std::nullopt;
+      if (inside <= kQuietShare * total) break;
+      if (spans == kRiseSpans) return std::nullopt;
+      std::fill(rise.begin() + static_cast<std::ptrdiff_t>(low),
+                rise.begin() + static_cast<std::ptrdiff_t>(high + 1), 0.0);
+    }
   }
   double weighted = 0;
   for (size_t b = low; b <= high; ++b) weighted += read.excess[b] * Hz(b, n);

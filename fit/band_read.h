@@ -20,8 +20,8 @@ struct BandRead {
 
 // Empty where the target nowhere stands well above the candidate. Where the span's excess holds less
 // than minShare of the target's power, the span is where the target's log magnitude stands highest
-// above the candidate's instead, as D sees it, and empty where that is little. Both spectra must be
-// taken with the same floor.
+// above the candidate's instead, as D sees it (passing over spans that hold more power than a quiet
+// band), and empty where that is little. Both spectra must be taken with the same floor.
 std::optional<BandRead> ReadMissingBand(const Spectra& target, const Spectra& candidate, double minShare);
 
 // The 1024-point bins' power of s summed over its frames (as excess above, against silence).

@@ -48,6 +48,10 @@ constexpr int kGridPasses = 3;
 // Where the search reads a tone as overtones under the filter, it and the searches after it may take
 // this share each: the modulator's course is found only point by point.
 constexpr double kOvertoneGridShare = 0.36;
+// Where the grid searches' nearest result in samples, at most kGridLead of the target's energy off,
+// is not the nearest in the spectra, a fine search follows it with this share.
+constexpr double kGridLead = 0.01;
+constexpr double kGridFollowShare = 0.05;
 constexpr size_t kFollowed = 3;
 constexpr int kProbeRounds = 2;  // discrete changes tried one after another
 constexpr int kScreenProbeRounds = 1;
@@ -305,17 +309,30 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     }
     // A search that got nearer but not onto the target goes on from where it got, with a share of its
     // own (which the polish goes without): a tone's sweep and its envelope are each read under the
-    // other, and each read is nearer once the other is.
+    // other, and each read is nearer once the other is. The nearest in samples is kept, with its distance.
+    std::optional<std::pair<GridSearchResult, double>> nearest;
     for (int pass = 1; grid; ++pass) {
       gridUsed += grid->used;
       tally.Add(grid->used);
       evaluator.SetTarget(spectra);
-      search.Offer(evaluator.Measure({grid->best}).front(), grid->best);
+      const double distance = evaluator.Measure({grid->best}).front();
+      search.Offer(distance, grid->best);
+      if (!nearest || grid->error < nearest->first.error) nearest = std::make_pair(*grid, distance);
       const bool moved = grid->best.p != from.p || grid->best.envelopes != from.envelopes;
       if (!moved || grid->error <= 0 || pass == kGridPasses || !going()) break;
       overtonesRead = overtonesRead || grid->overtonesRead;
       from = grid->best;
       grid = searchGrid();
+    }
+    // Samples that near have the tone's sweep and a band's centre the target's, where the spectral
+    // search may have kept a look-alike; but their envelopes are fitted to the samples, not to D, so
+    // the spectra may not prefer them. Searched again from there, every envelope point free, with a
+    // share of its own as the passes have.
+    if (nearest && nearest->first.error <= kGridLead && nearest->second > result.distance && going()) {
+      std::vector<Run> again;
+      again.push_back(FineRun(nearest->first.best, timeLimit, longestGap, kFineStep));
+      again.back().evaluations = share(kGridFollowShare, 1);
+      search.RunAll(again, fineSpectra, spectra);
     }
   }
   // The polish takes what is left, and ends early where no smallest step improves; from there a

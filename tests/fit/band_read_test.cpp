@@ -43,12 +43,12 @@ Candidate ToneModulationAndBand() {
   return c;
 }
 
-Spectra SpectraOf(const Candidate& c) {
+Spectra SpectraOf(const Candidate& c, double floor) {
   std::vector<float> samples;
   CandidateRenderer renderer;
   EXPECT_TRUE(renderer.Render(c.p, c.envelopes, samples));
   DistanceMeter meter;
-  return meter.Analyse(samples.data(), samples.size());
+  return meter.Analyse(samples.data(), samples.size(), floor);
 }
 
 // A falling tone and a wide band far above it, both under a low-pass filter that leaves the band
@@ -70,6 +70,39 @@ Candidate ToneAndBandUnderTheFilter() {
   ParseEnvelope(c.envelopes, kEnvBand1, "0,100 9499,16 12413,0");
   return c;
 }
+
+// The same with a low noise beside the tone.
+Candidate ToneNoiseAndBandUnderTheFilter() {
+  Candidate c = ToneAndBandUnderTheFilter();
+  c.p.chkOn[kSectionNoise] = 1;
+  c.p.sliLev[kSectionNoise] = 38;
+  c.p.sliNSlope = -94;
+  ParseEnvelope(c.envelopes, kEnvNoise, "0,100 8098,87 8405,27 8701,0");
+  return c;
+}
+
+// Where a fit's screen left it, without the band: a fast fall from far above for the tone, the noise
+// a little quiet and its slope off, and the filter too open. The target stands highest above it at
+// the tone and the noise, by a large share of the power, and the band lies under the filter's slope.
+Candidate LookAlikeUnderAnOpenFilter() {
+  Candidate c;
+  SetStartupEnvelopes(c.envelopes);
+  c.p.chkOn = {1, 1, 0, 0, 0, 0};
+  c.p.MasterFilter = 1;
+  ParseEnvelope(c.envelopes, kEnvFilter, "0,68 8014,53 16028,38");
+  c.p.sliLev[kSectionTone] = 130;
+  c.p.txtTF1 = "10522.94";
+  c.p.txtTF2 = "85.86";
+  c.p.sliTDroop = 87;
+  c.p.txtTPhase = "0.0";
+  ParseEnvelope(c.envelopes, kEnvTone, "0,100 8121,63 13148,38 15597,20 16500,9 16886,3 17144,0");
+  c.p.sliLev[kSectionNoise] = 30;
+  c.p.sliNSlope = -90;
+  ParseEnvelope(c.envelopes, kEnvNoise, "0,84 1120,100 1680,68 4759,48 8819,27 9239,13 9659,9 11898,0");
+  return c;
+}
+
+constexpr double kFineReadFloor = 1e-3;
 
 Candidate WithoutBand(Candidate c) {
   c.p.chkOn[kSectionBand1] = 0;
@@ -98,10 +131,14 @@ TEST(ReadMissingBand, ReadsTheBandACandidateLacksLoudOrQuietButNotAPartialItHasA
     const Candidate* target;
     Candidate candidate;
     std::optional<Band> band;
+    double floor = kDistanceFloor;  // the fit's screen reads with its fine floor
   };
   const Band modulatedBand{955.4, 995.4, 975.4, 975.4, 9964, 300, 9000};
   // Under the filter the band's power lies mostly in its spread below its centre.
   const Band filteredBand{0, 7287.1, 3000, 7287.1, 12413, 1000, 0};
+  const Candidate noisy = ToneNoiseAndBandUnderTheFilter();
+  // Its quiet last part, falling from 16 at 9499, is hard to tell from the candidate's noise.
+  const Band besideTheNoise{6000, 7287.1, 7287.1, 7287.1, 12413, 2000, 0};
   const Case cases[] = {
       {"the band missing", &modulated, WithoutBand(partials), modulatedBand},
       {"only the partials off", &modulated, partials, std::nullopt},
@@ -109,10 +146,14 @@ TEST(ReadMissingBand, ReadsTheBandACandidateLacksLoudOrQuietButNotAPartialItHasA
       {"the quiet band under the filter missing", &filtered, WithoutBand(filtered), filteredBand},
       {"only the tone off under the filter", &filtered, toneOff, std::nullopt},
       {"the filtered target itself", &filtered, filtered, std::nullopt},
+      {"the band missing beside a look-alike tone and noise", &noisy, LookAlikeUnderAnOpenFilter(), besideTheNoise,
+       kFineReadFloor},
+      {"the noisy target itself", &noisy, noisy, std::nullopt, kFineReadFloor},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<BandRead> read = ReadMissingBand(SpectraOf(*c.target), SpectraOf(c.candidate), 0.02);
+    const std::optional<BandRead> read =
+        ReadMissingBand(SpectraOf(*c.target, c.floor), SpectraOf(c.candidate, c.floor), 0.02);
     ASSERT_EQ(read.has_value(), c.band.has_value());
     if (!read) continue;
     EXPECT_GE(read->hz, c.band->hzFrom);
