@@ -1286,12 +1286,19 @@ std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const st
   }
   double gridError = 1e300;
   Candidate grid = search.ChooseLevels(smooth, gridError);
-  search.SplitModulator(grid, gridError);
   search.SlideSweep(grid, gridError);
   search.Descend(grid, gridError);
   if (gridError > 0) {
+    // The second descent with the modulator's segments split, kept where it gets nearer.
+    const Candidate unsplit = grid;
+    const double unsplitError = gridError;
+    search.SplitModulator(grid, gridError);
     search.SlideSweep(grid, gridError);
     search.Descend(grid, gridError);
+    if (gridError > unsplitError) {
+      grid = unsplit;
+      gridError = unsplitError;
+    }
   }
   if (gridError < result.error) {
     result.best = grid;
