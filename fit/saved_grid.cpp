@@ -969,10 +969,9 @@ class GridSearch {
     }
   }
 
-  // Each envelope's points cut to the corners of the line they draw, the coarsest cut first that is as
-  // near once solved as a point dropped may leave: the dense points bend where the sound's corners are,
-  // and a point on a line between two others lies off the grid. Dropped one at a time instead, the
-  // points around a corner move with it no more.
+  // Each envelope cut to the corners of the line its dense points draw, at the coarsest tolerance that,
+  // solved, is as near as dropping a point may leave: the dense points bend where the sound's envelope
+  // does. Dropped one at a time, a line's inner points stay, and their levels, rounded, leave the line.
   void KeepCorners(Candidate& c, double& error) {
     const double rounding = kRoundingPerSample * static_cast<double>(meter_.Rows());
     for (int e = 1; e <= kEnvelopeCount; ++e) {
@@ -1101,8 +1100,8 @@ class GridSearch {
   }
 
   // The frequency modulator's envelope with a point halfway along each segment, on the grid: its depth
-  // moves the samples by about their rounding, so its corners are found only where the sound is exact,
-  // a grid step at a time, and a point between two others is free to move to one.
+  // moves the samples by about their 16-bit rounding, so its corners show only once the rest of the
+  // sound is exact, a grid step at a time, and a point between two others can move to one.
   void SplitModulator(Candidate& c, double& error) {
     if (c.p.chkOn[kSectionOvertones] != 1 || c.p.comOMethod != kMethodFreqMod) return;
     Candidate trial = c;
