@@ -376,7 +376,7 @@ int PeakingAtWhole(const GainKnob& knob, const Candidate& c, int from) {
   return peaking;
 }
 
-// c with the master filter's last point slid along its last segment to the first whole level at or
+// c with the master filter's last point slid along its last segment to the nearest whole level at or
 // past the target's end (length): a line solved to end inside the sound lies on the grid only where
 // its end is whole. None where there is no such line.
 std::optional<Candidate> FilterEndSlid(Candidate c, size_t length) {
@@ -389,7 +389,11 @@ std::optional<Candidate> FilterEndSlid(Candidate c, size_t length) {
   const double slope = b.time > a.time ? (b.level - a.level) / (b.time - a.time) : 0.0;
   if (std::fabs(slope) <= 1e-9) return std::nullopt;
   const double at = a.level + slope * (std::max(b.time, static_cast<double>(length)) - a.time);
-  const double whole = std::clamp(slope < 0 ? std::floor(at) : std::ceil(at), 0.0, 100.0);
+  double whole = std::round(at);
+  if (a.time + (whole - a.level) / slope < static_cast<double>(length)) {
+    whole = slope < 0 ? std::floor(at) : std::ceil(at);
+  }
+  whole = std::clamp(whole, 0.0, 100.0);
   const double time = a.time + (whole - a.level) / slope;
   if (time <= a.time) return std::nullopt;
   row[static_cast<size_t>(end - 1)] = {time, whole};
