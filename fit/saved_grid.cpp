@@ -70,8 +70,8 @@ constexpr double kSineLeast = 0.7;
 constexpr double kCornerSteps = 4, kCornerShare = 0.01;
 // The tone alone is kept where it is at most this much farther than with the other sections.
 constexpr double kAloneTolerance = 1.05;
-// Levels tried either side of a section's own, and either side of the one that brings its loudest
-// envelope level to at most kWholePeak (which rounds to 100).
+// Levels tried either side of a section's own, and for the overtones either side of the one that
+// brings their loudest envelope level to at most kWholePeak (which rounds to 100).
 constexpr int kLevelReach = 12;
 constexpr int kPeakReach = 2;
 constexpr double kWholePeak = 100.5;
@@ -305,6 +305,7 @@ struct GainKnob {
   const ParameterInfo* control;
   int lowest, highest;
   std::function<GainFactors(int from, int to)> factors;
+  int section;
 };
 
 std::vector<GainKnob> GainKnobs(const Candidate& c) {
@@ -319,7 +320,8 @@ std::vector<GainKnob> GainKnobs(const Candidate& c) {
                        const double scale = static_cast<double>(from) * from / (static_cast<double>(to) * to);
                        for (const int e : envelopes) out.emplace_back(e, scale);
                        return out;
-                     }});
+                     },
+                     section});
   }
   if (c.p.chkOn[kSectionOvertones] != 1) return knobs;
   // The overtones' Param weighs the two waves (adding), or sets the modulation's depth, which the
@@ -351,7 +353,7 @@ std::vector<GainKnob> GainKnobs(const Candidate& c) {
     default:
       return knobs;
   }
-  knobs.push_back({FindControl("sliOParam"), 0, 100, factors});
+  knobs.push_back({FindControl("sliOParam"), 0, 100, factors, kSectionOvertones});
   return knobs;
 }
 
@@ -1045,9 +1047,11 @@ class GridSearch {
     }
   }
 
-  // Each section's Level (and the overtones' Param) near its own and near the one at which its
-  // envelopes peak at 100, their levels scaled so that the gains stay, all on the grid: only the
-  // target's own Level leaves whole envelope levels. The filter's end is tried slid to a whole level.
+  // Each section's Level (and the overtones' Param) near its own, their envelopes' levels scaled so
+  // that the gains stay, all on the grid: only the target's own Level leaves whole envelope levels.
+  // The overtones read from a tone have the tone's Level, which may lie far from their own, so theirs
+  // are tried near the one at which their envelopes peak at 100 as well. The filter's end is tried slid
+  // to a whole level.
   Candidate ChooseLevels(const Candidate& c, double& error) {
     Candidate best = OnGrid(c);
     Candidate smooth = c;
@@ -1070,7 +1074,7 @@ class GridSearch {
            ++to) {
         tos.push_back(to);
       }
-      const int peaking = PeakingAtWhole(knob, smooth, from);
+      const int peaking = knob.section == kSectionOvertones ? PeakingAtWhole(knob, smooth, from) : from;
       for (int to = std::max(knob.lowest, peaking - kPeakReach); to <= std::min(knob.highest, peaking + kPeakReach);
            ++to) {
         if (std::find(tos.begin(), tos.end(), to) == tos.end()) tos.push_back(to);
