@@ -53,6 +53,11 @@ constexpr int kSolveRounds = 40;
 constexpr int kLevelRounds = 4;  // the samples are linear in the levels
 constexpr int kDropRounds = 20;
 constexpr int kDensePoints = 16;
+// The modulator's segments at least this long (samples) are split on the grid.
+constexpr double kSplitLeast = 4;
+// The dense points cut to the corners of their line, off it by at most these shares of the loudest
+// level, the coarsest first.
+constexpr std::array<double, 4> kCornerShares = {0.08, 0.04, 0.02, 0.01};
 // A point is dropped where the error without it is at most this much larger (plus the rounding).
 constexpr double kDropTolerance = 1.1;
 // Screened, a point is solved again without it only where dropping it alone is at most this much farther.
@@ -65,8 +70,11 @@ constexpr double kSineLeast = 0.7;
 constexpr double kCornerSteps = 4, kCornerShare = 0.01;
 // The tone alone is kept where it is at most this much farther than with the other sections.
 constexpr double kAloneTolerance = 1.05;
-// Levels tried either side of a section's own.
+// Levels tried either side of a section's own, and for the overtones either side of the one that
+// brings their loudest envelope level to at most kWholePeak (which rounds to 100).
 constexpr int kLevelReach = 12;
+constexpr int kPeakReach = 2;
+constexpr double kWholePeak = 100.5;
 // Envelope levels may rise this high while solving; the Level chosen afterwards brings them back.
 constexpr double kSolvedLevelLimit = 400;
 constexpr int kHighestDroop = 100;
@@ -155,10 +163,13 @@ void Set(const Value& v, Candidate& c, double x) {
     case Value::Kind::Phase:
       v.control->textField(c.p) = FineText(x);
       break;
-    case Value::Kind::Level:
-      // Above 100 while solving: the section's Level is chosen afterwards, which brings them back.
-      c.envelopes.Row(v.envelope)[static_cast<size_t>(v.slot)].level = std::clamp(x, 0.0, kSolvedLevelLimit);
+    case Value::Kind::Level: {
+      // Above 100 while solving: the section's Level is chosen afterwards, which brings them back. The
+      // filter has no Level, and above 100 it is a low-pass no more, but rings.
+      const double highest = v.envelope == kEnvFilter ? 100.0 : kSolvedLevelLimit;
+      c.envelopes.Row(v.envelope)[static_cast<size_t>(v.slot)].level = std::clamp(x, 0.0, highest);
       break;
+    }
     case Value::Kind::Time: {
       EnvelopeRow& row = c.envelopes.Row(v.envelope);
       const auto k = static_cast<size_t>(v.slot);
@@ -294,6 +305,7 @@ struct GainKnob {
   const ParameterInfo* control;
   int lowest, highest;
   std::function<GainFactors(int from, int to)> factors;
+  int section;
 };
 
 std::vector<GainKnob> GainKnobs(const Candidate& c) {
@@ -308,7 +320,8 @@ std::vector<GainKnob> GainKnobs(const Candidate& c) {
                        const double scale = static_cast<double>(from) * from / (static_cast<double>(to) * to);
                        for (const int e : envelopes) out.emplace_back(e, scale);
                        return out;
-                     }});
+                     },
+                     section});
   }
   if (c.p.chkOn[kSectionOvertones] != 1) return knobs;
   // The overtones' Param weighs the two waves (adding), or sets the modulation's depth, which the
@@ -340,8 +353,53 @@ std::vector<GainKnob> GainKnobs(const Candidate& c) {
     default:
       return knobs;
   }
-  knobs.push_back({FindControl("sliOParam"), 0, 100, factors});
+  knobs.push_back({FindControl("sliOParam"), 0, 100, factors, kSectionOvertones});
   return knobs;
+}
+
+// The value of knob, moved from from, at which the envelopes it scales peak nearest to kWholePeak
+// without passing it: a saved sound's loudest point is often 100.
+int PeakingAtWhole(const GainKnob& knob, const Candidate& c, int from) {
+  int peaking = from;
+  double nearest = 1e300;
+  for (int to = knob.lowest; to <= knob.highest; ++to) {
+    const GainFactors factors = knob.factors(from, to);
+    if (!factors || factors->empty()) continue;
+    double loudest = 0;
+    for (const auto& [e, scale] : *factors) {
+      const EnvelopeRow& row = c.envelopes.Row(e);
+      for (int k = 0; k < EndMarkSlot(row); ++k) loudest = std::max(loudest, row[static_cast<size_t>(k)].level * scale);
+    }
+    if (loudest <= kWholePeak && kWholePeak - loudest < nearest) {
+      nearest = kWholePeak - loudest;
+      peaking = to;
+    }
+  }
+  return peaking;
+}
+
+// c with the master filter's last point slid along its last segment to the nearest whole level at or
+// past the target's end (length): a line solved to end inside the sound lies on the grid only where
+// its end is whole. None where there is no such line.
+std::optional<Candidate> FilterEndSlid(Candidate c, size_t length) {
+  if (c.p.MasterFilter != 1) return std::nullopt;
+  EnvelopeRow& row = c.envelopes.Row(kEnvFilter);
+  const int end = EndMarkSlot(row);
+  if (end < 2) return std::nullopt;
+  const EnvelopePoint a = row[static_cast<size_t>(end - 2)];
+  const EnvelopePoint b = row[static_cast<size_t>(end - 1)];
+  const double slope = b.time > a.time ? (b.level - a.level) / (b.time - a.time) : 0.0;
+  if (std::fabs(slope) <= 1e-9) return std::nullopt;
+  const double at = a.level + slope * (std::max(b.time, static_cast<double>(length)) - a.time);
+  double whole = std::round(at);
+  if (a.time + (whole - a.level) / slope < static_cast<double>(length)) {
+    whole = slope < 0 ? std::floor(at) : std::ceil(at);
+  }
+  whole = std::clamp(whole, 0.0, 100.0);
+  const double time = a.time + (whole - a.level) / slope;
+  if (time <= a.time) return std::nullopt;
+  row[static_cast<size_t>(end - 1)] = {time, whole};
+  return c;
 }
 
 // Renders batches of candidates on a fixed number of threads and gives each one's squared sample
@@ -355,6 +413,7 @@ class SampleMeter {
   }
 
   size_t Rows() const { return std::min(target_.size(), kSolveSamples); }
+  size_t Length() const { return target_.size(); }
   long long Used() const { return used_; }
   bool Cancelled() const { return cancel_ != nullptr && cancel_->load(); }
   bool Fits(size_t count) const { return used_ + static_cast<long long>(count) <= limit_ && !Cancelled(); }
@@ -538,6 +597,35 @@ std::pair<double, double> StrongestPeak(const std::vector<double>& magnitudes, s
   const double bend = l - 2 * c + r;
   const double shift = bend < 0 ? std::clamp(0.5 * (l - r) / bend, -0.5, 0.5) : 0.0;
   return {(static_cast<double>(at) + shift) * binHz, c};
+}
+
+// The corners of a curve of (time, level) points (Douglas-Peucker): the indices of the points kept,
+// first and last included, where no point lies more than tolerance off the line between the corners
+// around it; at most limit of them.
+std::vector<size_t> Corners(const std::vector<std::pair<double, double>>& curve, double tolerance, size_t limit) {
+  std::vector<size_t> corners{0, curve.size() - 1};
+  for (bool split = true; split && corners.size() < limit;) {
+    split = false;
+    double worst = tolerance;
+    size_t at = 0, segment = 0;
+    for (size_t s = 0; s + 1 < corners.size(); ++s) {
+      const auto& [t0, a0] = curve[corners[s]];
+      const auto& [t1, a1] = curve[corners[s + 1]];
+      for (size_t i = corners[s] + 1; i < corners[s + 1]; ++i) {
+        const double line = a0 + (a1 - a0) * (curve[i].first - t0) / std::max(1.0, t1 - t0);
+        if (std::fabs(curve[i].second - line) > worst) {
+          worst = std::fabs(curve[i].second - line);
+          at = i;
+          segment = s;
+        }
+      }
+    }
+    if (at != 0) {
+      corners.insert(corners.begin() + static_cast<std::ptrdiff_t>(segment) + 1, at);
+      split = true;
+    }
+  }
+  return corners;
 }
 
 class GridSearch {
@@ -815,28 +903,7 @@ class GridSearch {
     if (loudest <= 0) return false;
     // The sweep is not yet exact, so the read wavers by a share of the amplitude.
     const double tolerance = std::max(kCornerSteps, kCornerShare * loudest);
-    std::vector<size_t> corners{0, curve.size() - 1};
-    for (bool split = true; split && corners.size() < static_cast<size_t>(kMaxEnvelopePoints) - 1;) {
-      split = false;
-      double worst = tolerance;
-      size_t at = 0, segment = 0;
-      for (size_t s = 0; s + 1 < corners.size(); ++s) {
-        const auto& [t0, a0] = curve[corners[s]];
-        const auto& [t1, a1] = curve[corners[s + 1]];
-        for (size_t i = corners[s] + 1; i < corners[s + 1]; ++i) {
-          const double line = a0 + (a1 - a0) * (curve[i].first - t0) / std::max(1.0, t1 - t0);
-          if (std::fabs(curve[i].second - line) > worst) {
-            worst = std::fabs(curve[i].second - line);
-            at = i;
-            segment = s;
-          }
-        }
-      }
-      if (at != 0) {
-        corners.insert(corners.begin() + static_cast<std::ptrdiff_t>(segment) + 1, at);
-        split = true;
-      }
-    }
+    const std::vector<size_t> corners = Corners(curve, tolerance, static_cast<size_t>(kMaxEnvelopePoints) - 1);
     loudest = 0;
     for (size_t i : corners) loudest = std::max(loudest, std::fabs(curve[i].second));
     if (loudest <= 0) return false;
@@ -908,6 +975,44 @@ class GridSearch {
     }
   }
 
+  // Each envelope cut to the corners of the line its dense points draw, at the coarsest tolerance that,
+  // solved, is as near as dropping a point may leave: the dense points bend where the sound's envelope
+  // does. Dropped one at a time, a line's inner points stay, and their levels, rounded, leave the line.
+  void KeepCorners(Candidate& c, double& error) {
+    const double rounding = kRoundingPerSample * static_cast<double>(meter_.Rows());
+    for (int e = 1; e <= kEnvelopeCount; ++e) {
+      if (!EnvelopeInUse(c.p, e)) continue;
+      const EnvelopeRow& row = c.envelopes.Row(e);
+      const int end = EndMarkSlot(row);
+      if (end < 4) continue;
+      std::vector<std::pair<double, double>> curve;
+      double loudest = 0;
+      for (int k = 0; k < end; ++k) {
+        curve.emplace_back(row[static_cast<size_t>(k)].time, row[static_cast<size_t>(k)].level);
+        loudest = std::max(loudest, curve.back().second);
+      }
+      if (loudest <= 0) continue;
+      size_t tried = 0;
+      for (const double share : kCornerShares) {
+        if (!meter_.Fits(1)) return;
+        const std::vector<size_t> corners = Corners(curve, share * loudest, curve.size());
+        if (corners.size() >= curve.size() || corners.size() == tried) continue;
+        tried = corners.size();
+        Candidate trial = c;
+        EnvelopeRow& cut = trial.envelopes.Row(e);
+        for (size_t k = 0; k < corners.size(); ++k) cut[k] = row[corners[k]];
+        cut[corners.size()] = {kEndMark, 0};
+        double trialError = 1e300;
+        Solve(trial, trialError, SmoothValues(trial), kDropRounds);
+        if (trialError <= error * kDropTolerance + rounding) {
+          c = std::move(trial);
+          error = std::min(error, trialError);
+          break;
+        }
+      }
+    }
+  }
+
   // Envelope points without which the sound is as near: a saved sound has only the points it needs,
   // and a point on the line between its neighbours lies off the grid.
   // Screened, each point is first dropped as it is, and solved again only where that is not already
@@ -942,19 +1047,40 @@ class GridSearch {
     }
   }
 
-  // Each section's Level (and the overtones' Param) near its own, its envelopes' levels scaled so that
-  // the gains stay, all on the grid: only the target's own Level leaves whole envelope levels.
+  // Each section's Level (and the overtones' Param) near its own, their envelopes' levels scaled so
+  // that the gains stay, all on the grid: only the target's own Level leaves whole envelope levels.
+  // The overtones read from a tone have the tone's Level, which may lie far from their own, so theirs
+  // are tried near the one at which their envelopes peak at 100 as well. The filter's end is tried slid
+  // to a whole level.
   Candidate ChooseLevels(const Candidate& c, double& error) {
     Candidate best = OnGrid(c);
     Candidate smooth = c;
     std::vector<double> errors;
     if (!meter_.Measure({best}, errors)) return best;
     error = errors[0];
+    if (const std::optional<Candidate> slid = FilterEndSlid(c, meter_.Length())) {
+      const Candidate grid = OnGrid(*slid);
+      if (!meter_.Measure({grid}, errors)) return best;
+      if (errors[0] < error) {
+        error = errors[0];
+        best = grid;
+        smooth = *slid;
+      }
+    }
     for (const GainKnob& knob : GainKnobs(c)) {
       const int from = knob.control->intField(smooth.p);
-      std::vector<Candidate> batch, smoothBatch;
+      std::vector<int> tos;
       for (int to = std::max(knob.lowest, from - kLevelReach); to <= std::min(knob.highest, from + kLevelReach);
            ++to) {
+        tos.push_back(to);
+      }
+      const int peaking = knob.section == kSectionOvertones ? PeakingAtWhole(knob, smooth, from) : from;
+      for (int to = std::max(knob.lowest, peaking - kPeakReach); to <= std::min(knob.highest, peaking + kPeakReach);
+           ++to) {
+        if (std::find(tos.begin(), tos.end(), to) == tos.end()) tos.push_back(to);
+      }
+      std::vector<Candidate> batch, smoothBatch;
+      for (const int to : tos) {
         if (to == from) continue;
         const auto factors = knob.factors(from, to);
         if (!factors) continue;
@@ -979,6 +1105,33 @@ class GridSearch {
       }
     }
     return best;
+  }
+
+  // The frequency modulator's envelope with a point halfway along each segment, on the grid: its depth
+  // moves the samples by about their 16-bit rounding, so its corners show only once the rest of the
+  // sound is exact, a grid step at a time, and a point between two others can move to one.
+  void SplitModulator(Candidate& c, double& error) {
+    if (c.p.chkOn[kSectionOvertones] != 1 || c.p.comOMethod != kMethodFreqMod) return;
+    Candidate trial = c;
+    const EnvelopeRow& row = c.envelopes.Row(kEnvOvertoneB);
+    std::vector<EnvelopePoint> points;
+    for (int k = 0; k < EndMarkSlot(row); ++k) {
+      if (k > 0 && points.size() + 2 < static_cast<size_t>(kMaxEnvelopePoints)) {
+        const EnvelopePoint& a = row[static_cast<size_t>(k - 1)];
+        const EnvelopePoint& b = row[static_cast<size_t>(k)];
+        if (b.time - a.time >= kSplitLeast) {
+          points.push_back({std::round((a.time + b.time) / 2), std::round((a.level + b.level) / 2)});
+        }
+      }
+      points.push_back(row[static_cast<size_t>(k)]);
+    }
+    EnvelopeRow& split = trial.envelopes.Row(kEnvOvertoneB);
+    for (size_t k = 0; k < points.size(); ++k) split[k] = points[k];
+    split[points.size()] = {kEndMark, 0};
+    std::vector<double> errors;
+    if (!meter_.Measure({trial}, errors)) return;
+    c = std::move(trial);
+    error = errors[0];
   }
 
   // F1 a hundredth at a time either way with the start phase that keeps the tone's phase halfway
@@ -1125,7 +1278,10 @@ std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const st
     const double solvedError = error;
     search.Meter().SetLimit(static_cast<long long>(kReadShare * static_cast<double>(evaluations)));
     search.SearchDroop(smooth, error, target);
-    if (!search.ReadToneEnvelope(smooth, error, target)) search.Densify(smooth, error);
+    if (!search.ReadToneEnvelope(smooth, error, target)) {
+      search.Densify(smooth, error);
+      search.KeepCorners(smooth, error);
+    }
     search.DropPoints(smooth, error);
     search.Meter().SetLimit(evaluations);
     if (error > solvedError) {
@@ -1140,8 +1296,16 @@ std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const st
   search.SlideSweep(grid, gridError);
   search.Descend(grid, gridError);
   if (gridError > 0) {
+    // The second descent with the modulator's segments split, kept where it gets nearer.
+    const Candidate unsplit = grid;
+    const double unsplitError = gridError;
+    search.SplitModulator(grid, gridError);
     search.SlideSweep(grid, gridError);
     search.Descend(grid, gridError);
+    if (gridError > unsplitError) {
+      grid = unsplit;
+      gridError = unsplitError;
+    }
   }
   if (gridError < result.error) {
     result.best = grid;

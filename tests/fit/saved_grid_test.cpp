@@ -32,12 +32,16 @@ Candidate LoneTone(int level, const char* f1, const char* f2, int droop, const c
 // 16-bit rounding, which no other saved sound matches.
 Candidate FallingTone() { return LoneTone(114, "63.70", "46.40", 69, "90.0", "0,100 1102,36 2414,36 6597,21 8261,0"); }
 
-// The target as the fit reads it: quiet ends trimmed.
-std::vector<float> Target(const Candidate& c) {
+std::vector<float> Rendered(const Candidate& c) {
   CandidateRenderer renderer;
   std::vector<float> x;
   EXPECT_TRUE(renderer.Render(c.p, c.envelopes, x));
-  TargetAudio audio = PrepareTargetAudio(x, 1, kFitSampleRate);
+  return x;
+}
+
+// The target as the fit reads it: quiet ends trimmed.
+std::vector<float> Target(const Candidate& c) {
+  TargetAudio audio = PrepareTargetAudio(Rendered(c), 1, kFitSampleRate);
   EXPECT_TRUE(audio.ok);
   return audio.samples;
 }
@@ -55,6 +59,12 @@ void ExpectSameSound(const Candidate& a, const Candidate& b) {
     EXPECT_EQ(ra[static_cast<size_t>(k)].time, rb[static_cast<size_t>(k)].time) << "point " << k;
     EXPECT_EQ(ra[static_cast<size_t>(k)].level, rb[static_cast<size_t>(k)].level) << "point " << k;
   }
+}
+
+// The saved text of every section, the master filter apart.
+std::string SectionsText(const Candidate& c) {
+  const std::string text = SoundFileText("", c.p, c.envelopes);
+  return text.substr(text.find("[Tone]"));
 }
 
 // A start made from the target's own sound.
@@ -137,6 +147,20 @@ TEST(SearchSavedGrid, RecoversFilteredOvertonesFromNudgedValues) {
       {"the carrier a twentieth of a hertz off", [](Candidate& c) { c.p.txtOF1 = "930.05"; }},
       {"the carrier 0.3 Hz off", [](Candidate& c) { c.p.txtOF1 = "930.30"; }},
       {"the filter's envelope", [](Candidate& c) { ParseEnvelope(c.envelopes, kEnvFilter, "0,75 30000,60"); }},
+      // The overtone read begins under an open filter: above 100 the filter rings, and the solve stalls.
+      {"the filter open", [](Candidate& c) { ParseEnvelope(c.envelopes, kEnvFilter, "0,100 21815,100"); }},
+      // The filter's own line, ending inside the sound, where its level is not whole, or with points on
+      // it whose levels are not whole either.
+      {"the filter's line ending inside the sound",
+       [](Candidate& c) { ParseEnvelope(c.envelopes, kEnvFilter, "0,78 21656,63.5627"); }},
+      {"the filter's line in four points",
+       [](Candidate& c) { ParseEnvelope(c.envelopes, kEnvFilter, "0,78 5005,74.6633 15421,67.7193 24455,61.6967"); }},
+      // The same sound as far as the grid goes, from a Level too far off to be reached step by step.
+      {"the Level 31 above with the envelope quieter",
+       [](Candidate& c) {
+         c.p.sliLev[kSectionOvertones] = 177;
+         ParseEnvelope(c.envelopes, kEnvOvertoneA, "0,68.0367 19499,63.9545 21815,0");
+       }},
       {"phase, Level and Param",
        [](Candidate& c) {
          c.p.txtTPhase = "85.0";
@@ -152,8 +176,34 @@ TEST(SearchSavedGrid, RecoversFilteredOvertonesFromNudgedValues) {
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->error, 0);
     EXPECT_LE(found->used, 3000);
-    EXPECT_EQ(SoundFileText("", found->best.p, found->best.envelopes), SoundFileText("", truth.p, truth.envelopes));
+    // The same sound, sample for sample to its end; the filter's line may end elsewhere past it.
+    EXPECT_TRUE(Rendered(found->best) == Rendered(truth));
+    EXPECT_EQ(SectionsText(found->best), SectionsText(truth));
+    EXPECT_EQ(found->best.p.MasterFilter, truth.p.MasterFilter);
   }
+}
+
+TEST(SearchSavedGrid, FindsTheModulatorsCourseFromEvenlySpacedPointsToBelowTheRounding) {
+  const Candidate truth = FilteredOvertones();
+  const std::vector<float> target = Target(truth);
+  // How the overtone read starts the modulator: six points at one level, at its own Param. Its depth
+  // moves the samples by about their 16-bit rounding, and it bends at 2497 and, barely, at 8158.
+  Candidate start = truth;
+  start.p.sliOParam = 20;
+  ParseEnvelope(start.envelopes, kEnvOvertoneB, "0,30 4363,30 8726,30 13089,30 17452,30 21815,30");
+  constexpr long long kBudget = 9900;
+  const std::optional<GridSearchResult> found = SearchSavedGrid(start, target, kBudget, 3, nullptr);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_LE(found->used, kBudget);
+  // What the two sounds' 16-bit rounding alone leaves apart is 1.1e-9 of the energy: only below it does
+  // the spectrum's quiet part match the target's.
+  EXPECT_LT(found->error, 5e-10);
+  const SoundParameters& p = found->best.p;
+  EXPECT_EQ(p.sliLev[kSectionOvertones], 146);
+  EXPECT_EQ(p.sliOParam, 12);
+  EXPECT_EQ(p.txtOF1, "930.00");
+  EXPECT_EQ(p.txtOF2, "1299.50");
+  EXPECT_EQ(FormatEnvelope(found->best.envelopes, kEnvOvertoneA), FormatEnvelope(truth.envelopes, kEnvOvertoneA));
 }
 
 TEST(SearchSavedGrid, ReadsASteadyToneAsOvertonesUnderTheFilterWithTheirModulator) {
