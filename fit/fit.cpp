@@ -49,9 +49,12 @@ constexpr int kGridPasses = 3;
 // this share each: the modulator's course is found only point by point.
 constexpr double kOvertoneGridShare = 0.36;
 // Where the grid searches' nearest result in samples, at most kGridLead of the target's energy off,
-// is not the nearest in the spectra, a fine search follows it with this share.
+// is not the nearest in the spectra, a fine search follows it with this share; where D still prefers
+// the best, the followed sound is refined and polished with shares of their own, and the best refined.
 constexpr double kGridLead = 0.01;
-constexpr double kGridFollowShare = 0.05;
+constexpr double kGridFollowShare = 0.15;
+constexpr double kGridFollowRefineShare = 0.1;
+constexpr double kGridFollowPolishShare = 0.1;
 constexpr size_t kFollowed = 3;
 constexpr int kProbeRounds = 2;  // discrete changes tried one after another
 constexpr int kScreenProbeRounds = 1;
@@ -221,6 +224,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     return whole;
   };
   const auto encodeBest = [&] { return encode({result.p, result.envelopes}); };
+  // The sections' best values together, which may be nearer or farther than from.
   const auto refineFrom = [&](const Candidate& from, long long evaluations) {
     const SoundEncoding whole = encode(from);
     std::vector<int> sections;
@@ -243,6 +247,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     whole.Decode(together, both.p, both.envelopes);
     evaluator.SetTarget(spectra);
     search.Offer(evaluator.Measure({both}).front(), both);
+    return both;
   };
   const auto refineRound = [&](long long evaluations) { refineFrom({result.p, result.envelopes}, evaluations); };
   const auto refineEvaluations = static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget));
@@ -327,12 +332,21 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     // Samples that near have the tone's sweep and a band's centre the target's, where the spectral
     // search may have kept a look-alike; but their envelopes are fitted to the samples, not to D, so
     // the spectra may not prefer them. Searched again from there, every envelope point free, with a
-    // share of its own as the passes have.
+    // share of its own as the passes have. Where D still prefers the best, the followed sound has the
+    // refinement and the polish of its own that the best has had, which the polish after may not
+    // leave it, and the best is refined once more.
     if (nearest && nearest->first.error <= kGridLead && nearest->second > result.distance && going()) {
       std::vector<Run> again;
       again.push_back(FineRun(nearest->first.best, timeLimit, longestGap, kFineStep));
       again.back().evaluations = share(kGridFollowShare, 1);
-      search.RunAll(again, fineSpectra, spectra);
+      const std::vector<double> followed = search.RunAll(again, fineSpectra, spectra);
+      if (followed.size() == 1 && followed.front() > result.distance && going()) {
+        Candidate c;
+        again.front().encoding.Decode(again.front().x, c.p, c.envelopes);
+        c = refineFrom(c, share(kGridFollowRefineShare, 1));
+        if (going()) search.Polish(encode(c), spectra, share(kGridFollowPolishShare, 1));
+        if (going()) refineRound(share(kGridFollowRefineShare, 1));
+      }
     }
   }
   // The polish takes what is left, and ends early where no smallest step improves; from there a
