@@ -13,15 +13,37 @@ int JobCount(int jobs) {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-BudgetTally::BudgetTally(long long budget, std::function<void(double done)> report)
-    : budget_(std::max(1LL, budget)), step_(std::max(1LL, budget_ / 200)), report_(std::move(report)), next_(step_) {}
+BudgetTally::BudgetTally(long long budget, std::function<void(double done)> report, long long tail)
+    : step_(std::max(1LL, std::max(1LL, budget) / 200)),
+      tail_(std::max(0LL, tail)),
+      report_(std::move(report)),
+      next_(step_),
+      total_(std::max(1LL, budget)) {}
+
+double BudgetTally::Share(long long now) const {
+  if (total_ <= from_) return 1.0;
+  const double rest = static_cast<double>(now - from_) / static_cast<double>(total_ - from_);
+  return std::clamp(shownFrom_ + (1.0 - shownFrom_) * rest, 0.0, 1.0);
+}
 
 void BudgetTally::Add(long long count) {
   const long long now = count_ += count;
   long long due = next_.load();
   // One thread reports each step passed; the others go on.
   if (now < due || !next_.compare_exchange_strong(due, now + step_) || !report_) return;
-  report_(std::min(1.0, static_cast<double>(now) / static_cast<double>(budget_)));
+  std::lock_guard lock(mutex_);
+  shown_ = std::max(shown_, Share(now));
+  report_(shown_);
+}
+
+void BudgetTally::Expect(long long more) {
+  std::lock_guard lock(mutex_);
+  const long long now = count_.load();
+  const long long total = now + std::max(0LL, more) + tail_;
+  if (total <= total_) return;
+  shownFrom_ = std::max(shown_, Share(now));
+  from_ = now;
+  total_ = total;
 }
 
 Evaluator::Evaluator(const Spectra& target, int jobs) : target_(&target) {

@@ -21,18 +21,30 @@ struct Candidate {
 };
 
 // Counts the candidates rendered against the fit's budget and reports the share spent now and then,
-// from any thread. Nothing in the search reads it, so the result never depends on when it reports.
+// from any thread, never less than the last. Nothing in the search reads it, so the result never
+// depends on when it reports.
 class BudgetTally {
  public:
-  BudgetTally(long long budget, std::function<void(double done)> report);
+  // tail: what the fit keeps for its end, wherever the stages before it overrun.
+  BudgetTally(long long budget, std::function<void(double done)> report, long long tail = 0);
   void Add(long long count);
+  // At least more candidates are still to come, and the tail after them. Where that passes the
+  // total, the total grows, and the rest of the way stands for the rest of the work.
+  void Expect(long long more);
 
  private:
-  const long long budget_;
+  double Share(long long now) const;  // with mutex_ held
+
   const long long step_;
+  const long long tail_;
   const std::function<void(double done)> report_;
   std::atomic<long long> count_{0};
   std::atomic<long long> next_;  // the count at which the next report is due
+  std::mutex mutex_;
+  long long total_;
+  long long from_ = 0;   // the count at which the total last grew
+  double shownFrom_ = 0;  // the share shown then
+  double shown_ = 0;      // the share last reported
 };
 
 // Measures candidates against one target on a fixed number of threads. Each result depends only

@@ -122,7 +122,8 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   Evaluator evaluator(spectra, options.jobs);
   Search search(evaluator, options, result);
   const long long budget = CandidateBudget(options.seconds, target.size());
-  BudgetTally tally(budget, options.advance);
+  // The tuning's share, which the fit keeps for its end.
+  BudgetTally tally(budget, options.advance, static_cast<long long>(kTuneShare * static_cast<double>(budget)));
   evaluator.SetTally(&tally);
 
   const std::vector<PresetChoice> presets = Rank(evaluator);
@@ -302,7 +303,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     bool overtonesRead = false;
     const auto searchGrid = [&] {
       return SearchSavedGrid(from, target, share(overtonesRead ? kOvertoneGridShare : kGridShare, 1),
-                             JobCount(options.jobs), options.cancel, share(kOvertoneGridShare, 1));
+                             JobCount(options.jobs), options.cancel, share(kOvertoneGridShare, 1), &tally);
     };
     auto grid = searchGrid();
     // Where the samples are too far apart to lead, a low tone as read cycle by cycle may be near enough.
@@ -318,7 +319,6 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     std::optional<std::pair<GridSearchResult, double>> nearest;
     for (int pass = 1; grid; ++pass) {
       gridUsed += grid->used;
-      tally.Add(grid->used);
       evaluator.SetTarget(spectra);
       const double distance = evaluator.Measure({grid->best}).front();
       search.Offer(distance, grid->best);
@@ -339,6 +339,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
       std::vector<Run> again;
       again.push_back(FineRun(nearest->first.best, timeLimit, longestGap, kFineStep));
       again.back().evaluations = share(kGridFollowShare, 1);
+      tally.Expect(again.back().evaluations + 2 * share(kGridFollowRefineShare, 1) + share(kGridFollowPolishShare, 1));
       const std::vector<double> followed = search.RunAll(again, fineSpectra, spectra);
       if (followed.size() == 1 && followed.front() > result.distance && going()) {
         Candidate c;
@@ -353,6 +354,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   // refinement may lead on, and a polish after it, while enough is left.
   std::vector<Candidate> checkpoints;
   const auto checkpoint = [&] { checkpoints.push_back({result.p, result.envelopes}); };
+  tally.Expect(std::max(1LL, remaining()));
   if (going()) search.Polish(encodeBest(), spectra, std::max(1LL, remaining()));
   for (int round = 0; round < kLaterRounds && going() &&
                       static_cast<double>(remaining()) >= kLaterShare * static_cast<double>(budget);

@@ -407,9 +407,11 @@ std::optional<Candidate> FilterEndSlid(Candidate c, size_t length) {
 // rows; within a limit of renders.
 class SampleMeter {
  public:
-  SampleMeter(const std::vector<float>& target, int jobs, long long limit, const std::atomic<bool>* cancel)
-      : target_(target), jobs_(std::max(1, jobs)), limit_(limit), cancel_(cancel) {
+  SampleMeter(const std::vector<float>& target, int jobs, long long limit, const std::atomic<bool>* cancel,
+              BudgetTally* tally)
+      : target_(target), jobs_(std::max(1, jobs)), limit_(limit), cancel_(cancel), tally_(tally) {
     for (int t = 0; t < jobs_; ++t) renderers_.push_back(std::make_unique<CandidateRenderer>());
+    if (tally_ != nullptr) tally_->Expect(limit_);
   }
 
   size_t Rows() const { return std::min(target_.size(), kSolveSamples); }
@@ -417,13 +419,17 @@ class SampleMeter {
   long long Used() const { return used_; }
   bool Cancelled() const { return cancel_ != nullptr && cancel_->load(); }
   bool Fits(size_t count) const { return used_ + static_cast<long long>(count) <= limit_ && !Cancelled(); }
-  void SetLimit(long long limit) { limit_ = limit; }
+  void SetLimit(long long limit) {
+    limit_ = limit;
+    if (tally_ != nullptr) tally_->Expect(limit_ - used_);
+  }
 
   // False (and nothing measured) where the batch does not fit in what is left.
   bool Measure(const std::vector<Candidate>& batch, std::vector<double>& errors,
                std::vector<std::vector<float>>* differences = nullptr) {
     if (!Fits(batch.size())) return false;
     used_ += static_cast<long long>(batch.size());
+    if (tally_ != nullptr) tally_->Add(static_cast<long long>(batch.size()));
     errors.assign(batch.size(), 1e300);
     if (differences != nullptr) differences->assign(batch.size(), std::vector<float>(Rows(), 0.0f));
     std::atomic<size_t> next{0};
@@ -455,6 +461,7 @@ class SampleMeter {
   int jobs_;
   long long limit_;
   const std::atomic<bool>* cancel_;
+  BudgetTally* tally_;
   long long used_ = 0;
   std::vector<std::unique_ptr<CandidateRenderer>> renderers_;
 };
@@ -630,8 +637,9 @@ std::vector<size_t> Corners(const std::vector<std::pair<double, double>>& curve,
 
 class GridSearch {
  public:
-  GridSearch(const std::vector<float>& target, long long evaluations, int jobs, const std::atomic<bool>* cancel)
-      : meter_(target, jobs, evaluations, cancel) {}
+  GridSearch(const std::vector<float>& target, long long evaluations, int jobs, const std::atomic<bool>* cancel,
+             BudgetTally* tally)
+      : meter_(target, jobs, evaluations, cancel, tally) {}
 
   SampleMeter& Meter() { return meter_; }
 
@@ -1232,11 +1240,12 @@ class GridSearch {
 
 std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const std::vector<float>& target,
                                                 long long evaluations, int jobs,
-                                                const std::atomic<bool>* cancel, long long overtoneEvaluations) {
+                                                const std::atomic<bool>* cancel, long long overtoneEvaluations,
+                                                BudgetTally* tally) {
   double energy = 0;
   for (float v : target) energy += static_cast<double>(v) * v * kSampleScale * kSampleScale;
   if (energy <= 0) return std::nullopt;
-  GridSearch search(target, evaluations, jobs, cancel);
+  GridSearch search(target, evaluations, jobs, cancel, tally);
   std::vector<double> errors;
   if (!search.Meter().Measure({start}, errors) || errors[0] > kNearEnough * energy) return std::nullopt;
   GridSearchResult result{start, errors[0], 0};

@@ -29,9 +29,9 @@ struct GridSearchResult {
 // tried with its envelopes scaled to match, then every saved value a grid step at a time. At most
 // evaluations renders on jobs threads, or overtoneEvaluations where the overtones were read; the
 // result does not depend on jobs. Nothing where start's samples are too far from the target's for the
-// samples to lead (a noise, or a tone of another phase).
+// samples to lead (a noise, or a tone of another phase). Its renders are added to tally as they go.
 std::optional<GridSearchResult> SearchSavedGrid(const Candidate& start, const std::vector<float>& target,
                                                 long long evaluations, int jobs, const std::atomic<bool>* cancel,
-                                                long long overtoneEvaluations = 0);
+                                                long long overtoneEvaluations = 0, BudgetTally* tally = nullptr);
 
 }  // namespace boomforge
