@@ -23,8 +23,8 @@ struct FitOptions {
   std::optional<std::pair<SoundParameters, EnvelopeTable>> from;
   // The best distance so far, each time it improves.
   std::function<void(double best)> progress;
-  // The share of the budget spent so far, in [0, 1], every half percent or so; from any of the
-  // fit's threads, so that two reports may arrive out of order.
+  // The share of the work done so far, in [0, 1], every half percent or so, never less than the
+  // last; from any of the fit's threads.
   std::function<void(double done)> advance;
   // Set from another thread to stop early; the best sound found so far is the result.
   const std::atomic<bool>* cancel = nullptr;
