@@ -122,8 +122,9 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   Evaluator evaluator(spectra, options.jobs);
   Search search(evaluator, options, result);
   const long long budget = CandidateBudget(options.seconds, target.size());
-  // The tuning's share, which the fit keeps for its end.
-  BudgetTally tally(budget, options.advance, static_cast<long long>(kTuneShare * static_cast<double>(budget)));
+  // The tuning's share, which the fit keeps for its end, whatever the stages before it spend.
+  const long long tuneReserve = std::max(1LL, static_cast<long long>(kTuneShare * static_cast<double>(budget)));
+  BudgetTally tally(budget, options.advance, tuneReserve);
   evaluator.SetTally(&tally);
 
   const std::vector<PresetChoice> presets = Rank(evaluator);
@@ -253,7 +254,6 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   const auto refineRound = [&](long long evaluations) { refineFrom({result.p, result.envelopes}, evaluations); };
   const auto refineEvaluations = static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget));
   long long gridUsed = 0;
-  const long long tuneReserve = share(kTuneShare, 1);
   // What the polish and the refinements may spend, the tuning's share kept.
   const auto remaining = [&] { return budget - evaluator.Measured() - search.Spent() - gridUsed - tuneReserve; };
   const auto going = [&] { return !fine.empty() && !search.Cancelled(); };
