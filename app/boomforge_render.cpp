@@ -220,24 +220,6 @@ bool CopyToStandardOutput(const fs::path& file) {
   return ok;
 }
 
-// What each input file has to say, printed on standard error in the order
-// of the files, whichever render ends first.
-class InInputOrder {
- public:
-  explicit InInputOrder(size_t inputs) : texts_(inputs) {}
-  void Done(size_t i, std::string text) {
-    texts_[i] = std::move(text);
-    for (; next_ < texts_.size() && texts_[next_]; ++next_) {
-      std::cerr << *texts_[next_];
-      texts_[next_].reset();
-    }
-  }
-
- private:
-  std::vector<std::optional<std::string>> texts_;
-  size_t next_ = 0;
-};
-
 // Loads each file in turn over the sound before it; the renders run on the
 // queue's threads, which also read the files ahead, or one at a time with
 // one job. Either way the WAVs are put in place a batch at a time.
@@ -280,7 +262,12 @@ int RenderFiles(const Options& options) {
     if (!overwrites[i]) toRead.push_back(options.inputs[i]);
   }
 
-  InInputOrder messages(n);
+  // What each input file has to say, printed in the order of the files,
+  // whichever render ends first.
+  InTagOrder<std::string> messages;
+  const auto say = [&](size_t i, std::string text) {
+    messages.Add(i, std::move(text), [](size_t, const std::string& said) { std::cerr << said; });
+  };
   const auto report = [&](size_t i, const RenderResult& result) {
     std::string text;
     if (!result.ok) {
@@ -291,11 +278,11 @@ int RenderFiles(const Options& options) {
     if (options.verbose && result.prepared) {
       text += WrittenLine(toStandardOutput ? "-" : wavs[i], result);
     }
-    messages.Done(i, std::move(text));
+    say(i, std::move(text));
   };
   const auto refuse = [&](size_t i, const std::string& problem) {
     failed = true;
-    messages.Done(i, "boomforge-render: " + problem + "\n");
+    say(i, "boomforge-render: " + problem + "\n");
   };
 
   std::optional<RenderQueue> queue;

@@ -157,14 +157,14 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
     }
     if (hooks.entryDone) hooks.entryDone(++done, n);
   };
-  InTagOrder inListOrder;
+  InTagOrder<RenderResult> inListOrder;
   const auto collect = [&](std::chrono::milliseconds timeout) {
     std::vector<RenderQueue::Finished> finished = queue->Collect(batch, timeout);
     // The threads leave the kit folder's fsync to this one: a WAV is
     // reported written only once its name is on disk too.
     if (!finished.empty()) SyncDirectory(kitDir.string());
     for (RenderQueue::Finished& one : finished) {
-      inListOrder.Add(std::move(one), [&](size_t tag, const RenderResult& result) {
+      inListOrder.Add(one.tag, std::move(one.result), [&](size_t tag, const RenderResult& result) {
         finish(pending[tag], result);
       });
     }

@@ -120,13 +120,14 @@ class RenderQueue {
   std::vector<pthread_t> workers_;
 };
 
-// Hands finished renders on in the order of their tags (0, 1, 2, ...), whichever
-// finishes first, so that what a run reports does not depend on timing.
+// Hands values on in the order of their tags (0, 1, 2, ...), whichever comes
+// first, so that what a run reports does not depend on timing.
+template <typename T>
 class InTagOrder {
  public:
   template <typename Report>
-  void Add(RenderQueue::Finished finished, Report&& report) {
-    early_.emplace(finished.tag, std::move(finished.result));
+  void Add(size_t tag, T value, Report&& report) {
+    early_.emplace(tag, std::move(value));
     for (auto next = early_.begin(); next != early_.end() && next->first == next_;
          next = early_.erase(next)) {
       report(next_++, next->second);
@@ -134,7 +135,7 @@ class InTagOrder {
   }
 
  private:
-  std::map<size_t, RenderResult> early_;
+  std::map<size_t, T> early_;
   size_t next_ = 0;
 };
 
