@@ -155,8 +155,8 @@ int CreateTemporaryFile(const std::string& directory, std::string& tempPath) {
 
 std::atomic<bool> unnamedFilesAllowed{true};
 
-// A file without a name needs /proc to be given one (linkat of
-// /proc/self/fd/N): AT_EMPTY_PATH takes a privilege that users lack.
+// A file without a name needs /proc to be given one where the kernel takes
+// AT_EMPTY_PATH for a privilege (linkat of /proc/self/fd/N instead).
 bool UnnamedFilesWork() {
   static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
   return procMounted && unnamedFilesAllowed.load(std::memory_order_relaxed);
@@ -172,7 +172,29 @@ int CreateUnnamedFile(const std::string& directory) {
 
 bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
-std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+// Whether linkat(fd, "", ..., AT_EMPTY_PATH) gives an unnamed file a name:
+// newer kernels allow it for a file this process opened, older ones only
+// with a privilege. It skips the lookup of /proc/self/fd/N, the costlier
+// half of a link.
+enum EmptyPathLinks : int { kEmptyPathUntried, kEmptyPathWorks, kEmptyPathRefused };
+std::atomic<int> emptyPathLinks{kEmptyPathUntried};
+
+// Links the unnamed file fd at path; -1 with errno as linkat.
+int LinkUnnamedFile(int fd, const std::string& path) {
+  if (emptyPathLinks.load(std::memory_order_relaxed) != kEmptyPathRefused) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
+      emptyPathLinks.store(kEmptyPathWorks, std::memory_order_relaxed);
+      return 0;
+    }
+    // A kernel that refuses the empty path says ENOENT (or EPERM); any other
+    // error is the target's, and /proc would give it too.
+    if (errno != ENOENT && errno != EPERM) return -1;
+  }
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const int linked = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  if (linked == 0) emptyPathLinks.store(kEmptyPathRefused, std::memory_order_relaxed);
+  return linked;
+}
 
 thread_local bool directorySyncDeferred = false;
 std::atomic<uint64_t> directorySyncs{0};
@@ -334,9 +356,8 @@ bool AtomicFile::Sync() {
 }
 
 bool AtomicFile::LinkUnnamed() {
-  const std::string proc = ProcPath(fd_);
   if (!replace_) {
-    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (LinkUnnamedFile(fd_, path_) == 0) {
       // The bytes are on disk already: closing can report nothing about them.
       ::close(fd_);
       fd_ = -1;
@@ -359,9 +380,8 @@ bool AtomicFile::LinkUnnamed() {
   int error = 0;
   {
     const CreatingGuard creating;
-    const int linked = WithFreshName(directory, tempPath_, [&](const std::string& name) {
-      return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-    });
+    const int linked =
+        WithFreshName(directory, tempPath_, [&](const std::string& name) { return LinkUnnamedFile(fd_, name); });
     if (linked == 0) {
       cleanupSlot_ = ArmCleanup(tempPath_);
     } else {
