@@ -12,9 +12,14 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -355,6 +360,8 @@ bool AtomicFile::Sync() {
   return true;
 }
 
+bool AtomicFile::SyncWhole() { return fd_ >= 0 && !failed_ && Sync(); }
+
 bool AtomicFile::LinkUnnamed() {
   if (!replace_) {
     if (LinkUnnamedFile(fd_, path_) == 0) {
@@ -444,6 +451,107 @@ DeferDirectorySync::DeferDirectorySync() : before_(directorySyncDeferred) {
 
 DeferDirectorySync::~DeferDirectorySync() { directorySyncDeferred = before_; }
 
+namespace {
+
+// A batch's files that helper threads may fsync: each takes the next one not
+// taken. The committing thread takes them too, so none waits for a helper.
+struct SyncShare {
+  std::vector<AtomicFile>* files = nullptr;
+  std::atomic<size_t> next{0};
+  std::function<void(AtomicFile&)> sync;  // AtomicFile::SyncWhole
+  int helpers = 0;  // helpers at work on it, under SyncHelpers' mutex
+};
+
+// Threads that join the fsyncs of batches being committed, started on the
+// first batch whose fsyncs wait for a disk. A thread alone waits for one flush
+// of the disk after another; with fsyncs waiting side by side the disk takes
+// them in fewer flushes. Never freed: the threads wait for work until the
+// program ends.
+class SyncHelpers {
+ public:
+  static SyncHelpers& Get() {
+    static SyncHelpers* const helpers = new SyncHelpers;
+    return *helpers;
+  }
+
+  void Offer(SyncShare& share) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      Start();
+      shares_.push_back(&share);
+    }
+    work_.notify_all();
+  }
+
+  // No helper takes another file of share once this returns.
+  void Withdraw(SyncShare& share) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    shares_.erase(std::remove(shares_.begin(), shares_.end(), &share), shares_.end());
+    left_.wait(lock, [&] { return share.helpers == 0; });
+  }
+
+ private:
+  static constexpr int kHelpers = 3;
+
+  void Start() {  // with mutex_ held
+    for (; started_ < kHelpers; ++started_) {
+      try {
+        std::thread(&SyncHelpers::Help, this).detach();
+      } catch (const std::system_error&) {
+        break;  // fewer helpers: the committing threads do the rest
+      }
+    }
+  }
+
+  void Help() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return !shares_.empty(); });
+      SyncShare& share = *shares_.front();
+      ++share.helpers;
+      lock.unlock();
+      for (size_t i; (i = share.next.fetch_add(1)) < share.files->size();) share.sync((*share.files)[i]);
+      lock.lock();
+      // Every file is taken: no other helper needs to look at it.
+      shares_.erase(std::remove(shares_.begin(), shares_.end(), &share), shares_.end());
+      if (--share.helpers == 0) left_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable left_;
+  std::vector<SyncShare*> shares_;
+  int started_ = 0;
+};
+
+// An fsync that returns sooner did not wait for a disk (tmpfs, or nothing to
+// write): the batch's other files are fsynced by its own thread.
+constexpr std::chrono::microseconds kDiskSync{50};
+std::atomic<bool> alwaysBesideHelpers{false};
+
+}  // namespace
+
+void AtomicFileBatch::SyncFiles() {
+  if (files_.empty()) return;
+  const auto start = std::chrono::steady_clock::now();
+  files_.front().SyncWhole();
+  const bool disk = alwaysBesideHelpers.load(std::memory_order_relaxed) ||
+                    std::chrono::steady_clock::now() - start >= kDiskSync;
+  if (files_.size() == 1 || !disk) {
+    for (size_t i = 1; i < files_.size(); ++i) files_[i].SyncWhole();
+    return;
+  }
+  SyncShare share;
+  share.files = &files_;
+  share.next.store(1);
+  share.sync = [](AtomicFile& file) { file.SyncWhole(); };
+  SyncHelpers& helpers = SyncHelpers::Get();
+  helpers.Offer(share);
+  for (size_t i; (i = share.next.fetch_add(1)) < files_.size();) files_[i].SyncWhole();
+  helpers.Withdraw(share);
+}
+
 AtomicFileBatch::AtomicFileBatch(size_t mostFiles) : mostFiles_(std::clamp<size_t>(mostFiles, 1, kMostFiles)) {}
 
 AtomicFileBatch::~AtomicFileBatch() = default;
@@ -459,6 +567,7 @@ std::vector<std::string> AtomicFileBatch::Commit() {
   std::vector<std::string> errors;
   errors.reserve(files_.size());
   std::vector<std::string> folders;
+  SyncFiles();
   {
     const DeferDirectorySync deferred;
     for (AtomicFile& file : files_) {
@@ -480,6 +589,8 @@ std::vector<std::string> AtomicFileBatch::Commit() {
 }
 
 void AllowUnnamedTemporaryFiles(bool allow) { unnamedFilesAllowed.store(allow); }
+
+void AlwaysSyncBesideHelpers(bool always) { alwaysBesideHelpers.store(always); }
 
 uint64_t DirectorySyncCount() { return directorySyncs.load(); }
 
