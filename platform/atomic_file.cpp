@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <mutex>
 #include <random>
 #include <system_error>
@@ -458,7 +457,7 @@ namespace {
 struct SyncShare {
   std::vector<AtomicFile>* files = nullptr;
   std::atomic<size_t> next{0};
-  std::function<void(AtomicFile&)> sync;  // AtomicFile::SyncWhole
+  void (*sync)(AtomicFile&) = nullptr;  // AtomicFile::SyncWhole
   int helpers = 0;  // helpers at work on it, under SyncHelpers' mutex
 };
 
