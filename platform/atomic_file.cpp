@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -524,20 +525,25 @@ class SyncHelpers {
   int started_ = 0;
 };
 
-// An fsync that returns sooner did not wait for a disk (tmpfs, or nothing to
-// write): the batch's other files are fsynced by its own thread.
-constexpr std::chrono::microseconds kDiskSync{50};
+// How often this thread has slept: an fsync that did not sleep did not wait
+// for a disk (tmpfs, or nothing to write), however long it took on a busy
+// machine.
+long SleepsOfThisThread() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
 std::atomic<bool> alwaysBesideHelpers{false};
 
 }  // namespace
 
 void AtomicFileBatch::SyncFiles() {
   if (files_.empty()) return;
-  const auto start = std::chrono::steady_clock::now();
+  const long sleeps = SleepsOfThisThread();
   files_.front().SyncWhole();
-  const bool disk = alwaysBesideHelpers.load(std::memory_order_relaxed) ||
-                    std::chrono::steady_clock::now() - start >= kDiskSync;
+  const bool disk = alwaysBesideHelpers.load(std::memory_order_relaxed) || SleepsOfThisThread() != sleeps;
   if (files_.size() == 1 || !disk) {
+    // The batch's other files are fsynced by its own thread.
     for (size_t i = 1; i < files_.size(); ++i) files_[i].SyncWhole();
     return;
   }
