@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,13 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -155,8 +160,8 @@ int CreateTemporaryFile(const std::string& directory, std::string& tempPath) {
 
 std::atomic<bool> unnamedFilesAllowed{true};
 
-// A file without a name needs /proc to be given one (linkat of
-// /proc/self/fd/N): AT_EMPTY_PATH takes a privilege that users lack.
+// A file without a name needs /proc to be given one where the kernel takes
+// AT_EMPTY_PATH for a privilege (linkat of /proc/self/fd/N instead).
 bool UnnamedFilesWork() {
   static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
   return procMounted && unnamedFilesAllowed.load(std::memory_order_relaxed);
@@ -172,7 +177,29 @@ int CreateUnnamedFile(const std::string& directory) {
 
 bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
-std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+// Whether linkat(fd, "", ..., AT_EMPTY_PATH) gives an unnamed file a name:
+// newer kernels allow it for a file this process opened, older ones only
+// with a privilege. It skips the lookup of /proc/self/fd/N, the costlier
+// half of a link.
+enum EmptyPathLinks : int { kEmptyPathUntried, kEmptyPathWorks, kEmptyPathRefused };
+std::atomic<int> emptyPathLinks{kEmptyPathUntried};
+
+// Links the unnamed file fd at path; -1 with errno as linkat.
+int LinkUnnamedFile(int fd, const std::string& path) {
+  if (emptyPathLinks.load(std::memory_order_relaxed) != kEmptyPathRefused) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
+      emptyPathLinks.store(kEmptyPathWorks, std::memory_order_relaxed);
+      return 0;
+    }
+    // A kernel that refuses the empty path says ENOENT (or EPERM); any other
+    // error is the target's, and /proc would give it too.
+    if (errno != ENOENT && errno != EPERM) return -1;
+  }
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const int linked = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  if (linked == 0) emptyPathLinks.store(kEmptyPathRefused, std::memory_order_relaxed);
+  return linked;
+}
 
 thread_local bool directorySyncDeferred = false;
 std::atomic<uint64_t> directorySyncs{0};
@@ -333,10 +360,11 @@ bool AtomicFile::Sync() {
   return true;
 }
 
+bool AtomicFile::SyncWhole() { return fd_ >= 0 && !failed_ && Sync(); }
+
 bool AtomicFile::LinkUnnamed() {
-  const std::string proc = ProcPath(fd_);
   if (!replace_) {
-    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (LinkUnnamedFile(fd_, path_) == 0) {
       // The bytes are on disk already: closing can report nothing about them.
       ::close(fd_);
       fd_ = -1;
@@ -359,9 +387,8 @@ bool AtomicFile::LinkUnnamed() {
   int error = 0;
   {
     const CreatingGuard creating;
-    const int linked = WithFreshName(directory, tempPath_, [&](const std::string& name) {
-      return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-    });
+    const int linked =
+        WithFreshName(directory, tempPath_, [&](const std::string& name) { return LinkUnnamedFile(fd_, name); });
     if (linked == 0) {
       cleanupSlot_ = ArmCleanup(tempPath_);
     } else {
@@ -424,6 +451,112 @@ DeferDirectorySync::DeferDirectorySync() : before_(directorySyncDeferred) {
 
 DeferDirectorySync::~DeferDirectorySync() { directorySyncDeferred = before_; }
 
+namespace {
+
+// A batch's files that helper threads may fsync: each takes the next one not
+// taken. The committing thread takes them too, so none waits for a helper.
+struct SyncShare {
+  std::vector<AtomicFile>* files = nullptr;
+  std::atomic<size_t> next{0};
+  void (*sync)(AtomicFile&) = nullptr;  // AtomicFile::SyncWhole
+  int helpers = 0;  // helpers at work on it, under SyncHelpers' mutex
+};
+
+// Threads that join the fsyncs of batches being committed, started on the
+// first batch whose fsyncs wait for a disk. A thread alone waits for one flush
+// of the disk after another; with fsyncs waiting side by side the disk takes
+// them in fewer flushes. Never freed: the threads wait for work until the
+// program ends.
+class SyncHelpers {
+ public:
+  static SyncHelpers& Get() {
+    static SyncHelpers* const helpers = new SyncHelpers;
+    return *helpers;
+  }
+
+  void Offer(SyncShare& share) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      Start();
+      shares_.push_back(&share);
+    }
+    work_.notify_all();
+  }
+
+  // No helper takes another file of share once this returns.
+  void Withdraw(SyncShare& share) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    shares_.erase(std::remove(shares_.begin(), shares_.end(), &share), shares_.end());
+    left_.wait(lock, [&] { return share.helpers == 0; });
+  }
+
+ private:
+  static constexpr int kHelpers = 3;
+
+  void Start() {  // with mutex_ held
+    for (; started_ < kHelpers; ++started_) {
+      try {
+        std::thread(&SyncHelpers::Help, this).detach();
+      } catch (const std::system_error&) {
+        break;  // fewer helpers: the committing threads do the rest
+      }
+    }
+  }
+
+  void Help() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return !shares_.empty(); });
+      SyncShare& share = *shares_.front();
+      ++share.helpers;
+      lock.unlock();
+      for (size_t i; (i = share.next.fetch_add(1)) < share.files->size();) share.sync((*share.files)[i]);
+      lock.lock();
+      // Every file is taken: no other helper needs to look at it.
+      shares_.erase(std::remove(shares_.begin(), shares_.end(), &share), shares_.end());
+      if (--share.helpers == 0) left_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable left_;
+  std::vector<SyncShare*> shares_;
+  int started_ = 0;
+};
+
+// How often this thread has slept: an fsync that did not sleep did not wait
+// for a disk (tmpfs, or nothing to write), however long it took on a busy
+// machine.
+long SleepsOfThisThread() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+std::atomic<bool> alwaysBesideHelpers{false};
+
+}  // namespace
+
+void AtomicFileBatch::SyncFiles() {
+  if (files_.empty()) return;
+  const long sleeps = SleepsOfThisThread();
+  files_.front().SyncWhole();
+  const bool disk = alwaysBesideHelpers.load(std::memory_order_relaxed) || SleepsOfThisThread() != sleeps;
+  if (files_.size() == 1 || !disk) {
+    // The batch's other files are fsynced by its own thread.
+    for (size_t i = 1; i < files_.size(); ++i) files_[i].SyncWhole();
+    return;
+  }
+  SyncShare share;
+  share.files = &files_;
+  share.next.store(1);
+  share.sync = [](AtomicFile& file) { file.SyncWhole(); };
+  SyncHelpers& helpers = SyncHelpers::Get();
+  helpers.Offer(share);
+  for (size_t i; (i = share.next.fetch_add(1)) < files_.size();) files_[i].SyncWhole();
+  helpers.Withdraw(share);
+}
+
 AtomicFileBatch::AtomicFileBatch(size_t mostFiles) : mostFiles_(std::clamp<size_t>(mostFiles, 1, kMostFiles)) {}
 
 AtomicFileBatch::~AtomicFileBatch() = default;
@@ -439,6 +572,7 @@ std::vector<std::string> AtomicFileBatch::Commit() {
   std::vector<std::string> errors;
   errors.reserve(files_.size());
   std::vector<std::string> folders;
+  SyncFiles();
   {
     const DeferDirectorySync deferred;
     for (AtomicFile& file : files_) {
@@ -460,6 +594,8 @@ std::vector<std::string> AtomicFileBatch::Commit() {
 }
 
 void AllowUnnamedTemporaryFiles(bool allow) { unnamedFilesAllowed.store(allow); }
+
+void AlwaysSyncBesideHelpers(bool always) { alwaysBesideHelpers.store(always); }
 
 uint64_t DirectorySyncCount() { return directorySyncs.load(); }
 

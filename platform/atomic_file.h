@@ -53,9 +53,11 @@ class AtomicFile {
   void Abandon();
 
  private:
+  friend class AtomicFileBatch;  // syncs its files before it commits them
   bool Fail(const std::string& reason);
   void KeepMode(unsigned mode, unsigned uid, unsigned gid);
   bool Sync();
+  bool SyncWhole();  // Sync, for a file open and written whole
   bool LinkUnnamed();
   bool RenameOverTarget();
 
@@ -90,9 +92,10 @@ class DeferDirectorySync {
 };
 
 // AtomicFiles written whole that are put in place together: each one's
-// writeback starts when it is added, their fsyncs follow one another (the
-// first one's journal commit carries the others' blocks) and each folder is
-// fsynced once, not once per file. Until Commit no file is in place, and a
+// writeback starts when it is added, and each folder is fsynced once, not
+// once per file. Where an fsync waits for a disk, a few helper threads fsync
+// files of the batch beside the committing thread: a disk flushes the data of
+// fsyncs that wait together once. Until Commit no file is in place, and a
 // program killed meanwhile leaves nothing of them behind.
 class AtomicFileBatch {
  public:
@@ -112,12 +115,15 @@ class AtomicFileBatch {
   size_t size() const { return files_.size(); }
   bool empty() const { return files_.empty(); }
   bool Full() const { return files_.size() >= mostFiles_ || bytes_ >= kMostBytes; }
-  // Commits every file in the order added, then fsyncs their folders (unless
-  // this thread defers that: DeferDirectorySync). Gives each file's error
-  // ("" when it is in place), in that order, and leaves the batch empty.
+  // Fsyncs every file, then puts each in place in the order added, then
+  // fsyncs their folders (unless this thread defers that:
+  // DeferDirectorySync). Gives each file's error ("" when it is in place), in
+  // that order, and leaves the batch empty.
   std::vector<std::string> Commit();
 
  private:
+  void SyncFiles();
+
   size_t mostFiles_;
   std::vector<AtomicFile> files_;
   uint64_t bytes_ = 0;
@@ -129,6 +135,10 @@ uint64_t DirectorySyncCount();
 // With false, AtomicFiles write to named temporary files only, as on a file
 // system that has no unnamed ones (for tests).
 void AllowUnnamedTemporaryFiles(bool allow);
+
+// With true, helper threads join the fsyncs of every batch of several files,
+// as where an fsync waits for a disk (for tests).
+void AlwaysSyncBesideHelpers(bool always);
 
 // Flushes the directory's entries (the names of renamed files) to disk.
 void SyncDirectory(const std::string& directory);

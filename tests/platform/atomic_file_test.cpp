@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/file_faults.h"
@@ -298,6 +299,66 @@ TEST_F(AtomicFileTest, ABatchPutsItsFilesInPlaceOnlyAtCommitEachOrItsErrorAndSyn
   EXPECT_FALSE(fs::exists(Path("e.wav")));
   EXPECT_TRUE(TemporaryFiles().empty());
   EXPECT_FALSE(testing::HoldsUnnamedFileIn(::getpid(), dir_));
+}
+
+// Batches committed at once on many threads, their fsyncs shared with the
+// helper threads, each file's error in its place.
+TEST_F(AtomicFileTest, BatchesSyncedBesideHelpersOnManyThreadsPutEachFileInPlaceOrGiveItsError) {
+  struct SyncBesideHelpers {
+    SyncBesideHelpers() { AlwaysSyncBesideHelpers(true); }
+    ~SyncBesideHelpers() { AlwaysSyncBesideHelpers(false); }
+  } besideHelpers;
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files");
+    AllowUnnamedTemporaryFiles(unnamed);
+    constexpr int kThreads = 6;
+    constexpr int kBatches = 3;
+    const size_t files = AtomicFileBatch::kMostFiles;
+    const auto name = [&](int t, int b, size_t i) {
+      return (unnamed ? "u" : "n") + std::to_string(t) + "-" + std::to_string(b) + "-" + std::to_string(i) + ".wav";
+    };
+    // File 5 of each batch replaces an old file; file 9's path is a folder by the time it commits.
+    for (int t = 0; t < kThreads; ++t) {
+      for (int b = 0; b < kBatches; ++b) WriteFile(Path(name(t, b, 5)), "old");
+    }
+    std::vector<std::vector<std::string>> errors(kThreads * kBatches);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int b = 0; b < kBatches; ++b) {
+          AtomicFileBatch batch;
+          for (size_t i = 0; i < files; ++i) {
+            AtomicFile file(Path(name(t, b, i)).string(), i == 5 ? AtomicFile::kMayExist : AtomicFile::kAbsent);
+            const std::string bytes = "bytes of " + name(t, b, i);
+            file.Write(bytes.data(), bytes.size());
+            batch.Add(std::move(file));
+          }
+          fs::create_directory(Path(name(t, b, 9)));
+          errors[static_cast<size_t>(t * kBatches + b)] = batch.Commit();
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+      for (int b = 0; b < kBatches; ++b) {
+        const std::vector<std::string>& given = errors[static_cast<size_t>(t * kBatches + b)];
+        ASSERT_EQ(given.size(), files);
+        for (size_t i = 0; i < files; ++i) {
+          const fs::path path = Path(name(t, b, i));
+          if (i == 9) {
+            EXPECT_EQ(given[i], "cannot write " + path.string() + ": not a regular file");
+            EXPECT_TRUE(fs::is_directory(path));
+          } else {
+            EXPECT_EQ(given[i], "") << path;
+            EXPECT_EQ(ReadFile(path), "bytes of " + name(t, b, i));
+          }
+        }
+      }
+    }
+    EXPECT_TRUE(TemporaryFiles().empty());
+    EXPECT_FALSE(testing::HoldsUnnamedFileIn(::getpid(), dir_));
+  }
+  AllowUnnamedTemporaryFiles(true);
 }
 
 TEST_F(AtomicFileTest, ReplacementKeepsTheTargetsPermissionBits) {
