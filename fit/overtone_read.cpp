@@ -201,7 +201,8 @@ std::optional<StartSound> OvertonesAtThePeaks(const Spectra& s, const Shape& sha
   const std::vector<double> modulators = ModulatorCandidates(peaks, *series);
   if (modulators.empty()) return std::nullopt;
 
-  StartSound start{"overtones at the partials", StartUpSound().p, StartUpSound().envelopes};
+  const Candidate blank = StartUpSound();
+  StartSound start{"overtones at the partials", blank.p, blank.envelopes};
   SoundParameters& p = start.p;
   p.chkOn = {0, 0, 1, 1, 0, 0};
   p.MasterFilter = 1;
