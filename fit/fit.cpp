@@ -14,6 +14,7 @@
 #include "fit/distance.h"
 #include "fit/evaluator.h"
 #include "fit/factory_presets.h"
+#include "fit/overtone_read.h"
 #include "fit/saved_grid.h"
 #include "fit/search.h"
 #include "fit/sound_encoding.h"
@@ -147,6 +148,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     lowTone = shape.cycleSweep.has_value();
     if (lowTone) search.SetToneRead(*shape.cycleSweep, shape.cyclePhase);
     starts = AnalysisStarts(shape);
+    AddOvertonesAtThePeaks(starts, spectra, shape, Rms(target));
     for (size_t i = 0; i < 2 && i < presets.size(); ++i) {
       starts.push_back({presets[i].name, presets[i].p, presets[i].envelopes, kPresetStep});
     }
