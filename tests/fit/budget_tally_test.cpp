@@ -20,7 +20,8 @@ struct Step {
 };
 
 // The progress bar's share: it never goes back, and where the fit grants more than its budget, the
-// rest of the bar stands for the rest of the work instead of standing full while the work goes on.
+// rest of the bar stands for the rest of the work instead of standing full while the work goes on. A
+// stage to come counts from when it is granted; one that is dropped or ends early gives its rest back.
 TEST(BudgetTally, ReportsTheShareSpentNeverGoingBackAndMakesRoomWhereTheWorkOutrunsTheBudget) {
   struct Case {
     std::string name;
