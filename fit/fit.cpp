@@ -81,14 +81,17 @@ constexpr int kLaterRounds = 3;
 constexpr double kLaterShare = 0.04;
 // A last tuning of the frequencies alone, kept from the polish.
 constexpr double kTuneShare = 0.04;
+// The polish and the rounds after it have at least this share, whatever the stages before them
+// spent (the grid searches and their follow may take more than the budget leaves).
+constexpr double kLateShare = 0.25;
 constexpr double kPresetStep = 0.08;
 constexpr double kFineStep = 0.05;
 constexpr double kRefineStep = 0.03;
 constexpr double kCoarseFloor = 1e-2, kFineFloor = 1e-3;
 
-// The stages before the polish, in order, as the progress plans them. The grid searches and the
-// follow of their nearest result count from when the samples may lead, since they take more than the
-// budget leaves; the polish takes the rest.
+// The fit's stages, in order, as the progress plans them. The grid searches and the follow of their
+// nearest result count from when the samples may lead, since they take more than the budget leaves;
+// the polish and the rounds after it take the rest, and at least their late share.
 enum FitStage : size_t {
   kScreenStage, kRedrawStage, kFineStage, kRunnerUpStage, kRefineStage, kProbeRefineStage, kWaveStage,
   kGridStage, kGridFollowStage, kPolishStage, kFitStages
@@ -209,6 +212,8 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   const size_t redrawn = std::min(kRedrawn, runs.size());
   const size_t followed = std::min(kFollowed, runs.size());
   const auto refineEvaluations = static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget));
+  const auto lateShare = static_cast<long long>(kLateShare * static_cast<double>(budget));
+  plan.Grant(kPolishStage, lateShare);
   plan.Grant(kRedrawStage, shares(kRedrawShare, redrawn));
   plan.Grant(kFineStage, shares(kFollowShare, followed));
   plan.Grant(kRefineStage, kRefineRounds * refineEvaluations);
@@ -407,27 +412,35 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
       }
     }
   }
-  // The polish takes what is left, and ends early where no smallest step improves; from there a
-  // refinement may lead on, and a polish after it, while enough is left.
+  // The polish takes what is left, at least its late share, and ends early where no smallest step
+  // improves; from there a refinement may lead on, and a polish after it, while enough is left.
   std::vector<Candidate> checkpoints;
   const auto checkpoint = [&] { checkpoints.push_back({result.p, result.envelopes}); };
-  plan.Begin(kPolishStage, std::max(1LL, remaining()));
-  if (going()) search.Polish(encodeBest(), spectra, std::max(1LL, remaining()));
+  const auto spent = [&] { return evaluator.Measured() + search.Spent() + gridUsed; };
+  const long long lateFrom = spent();
+  const long long late = std::max(remaining(), lateShare);
+  // What the polish and the rounds after it may still spend, the tuning's share kept.
+  const auto lateLeft = [&] { return late - (spent() - lateFrom); };
+  plan.Begin(kPolishStage, std::max(1LL, lateLeft()));
+  if (going()) search.Polish(encodeBest(), spectra, std::max(1LL, lateLeft()));
   for (int round = 0; round < kLaterRounds && going() &&
-                      static_cast<double>(remaining()) >= kLaterShare * static_cast<double>(budget);
+                      static_cast<double>(lateLeft()) >= kLaterShare * static_cast<double>(budget);
        ++round) {
     checkpoint();
     const double before = result.distance;
-    refineRound(remaining() / 2);
-    search.Polish(encodeBest(), spectra, std::max(1LL, remaining()));
+    plan.Begin(kPolishStage, lateLeft());
+    refineRound(lateLeft() / 2);
+    search.Polish(encodeBest(), spectra, std::max(1LL, lateLeft()));
     if (result.distance >= before) break;
   }
   // The tuning has its share even where the stages before spent more than theirs.
   if (going()) {
-    search.TuneFrequencies({result.p, result.envelopes}, spectra, std::max(tuneReserve, remaining() + tuneReserve));
+    // The tuning's share is the tally's tail; the searches' last batches may have passed what was left.
+    plan.Begin(kPolishStage, std::max(0LL, lateLeft()));
+    search.TuneFrequencies({result.p, result.envelopes}, spectra, std::max(tuneReserve, lateLeft() + tuneReserve));
   }
   checkpoint();
-  result.candidates = evaluator.Measured() + search.Spent() + gridUsed;
+  result.candidates = spent();
   result.cancelled = search.Cancelled();
   // Chosen by the search's distance, which prefers a shorter sound to a longer one as near, and
   // reported as D is defined: of the best sounds before and after each later round, the nearest by D.
