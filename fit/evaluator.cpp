@@ -2,6 +2,7 @@
 #include "fit/evaluator.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 #include "fit/candidate_render.h"
@@ -14,11 +15,12 @@ int JobCount(int jobs) {
 }
 
 BudgetTally::BudgetTally(long long budget, std::function<void(double done)> report, long long tail)
-    : step_(std::max(1LL, std::max(1LL, budget) / 200)),
+    : budget_(std::max(1LL, budget)),
+      step_(std::max(1LL, budget_ / 200)),
       tail_(std::max(0LL, tail)),
       report_(std::move(report)),
       next_(step_),
-      total_(std::max(1LL, budget)) {}
+      total_(budget_) {}
 
 double BudgetTally::Share(long long now) const {
   if (total_ <= from_) return 1.0;
@@ -38,12 +40,35 @@ void BudgetTally::Add(long long count) {
 
 void BudgetTally::Expect(long long more) {
   std::lock_guard lock(mutex_);
+  end_ = count_.load() + std::max(0LL, more);
+  Replan();
+}
+
+void BudgetTally::Ahead(long long more) {
+  std::lock_guard lock(mutex_);
+  ahead_ = std::max(0LL, more);
+  Replan();
+}
+
+void BudgetTally::Replan() {
   const long long now = count_.load();
-  const long long total = now + std::max(0LL, more) + tail_;
-  if (total <= total_) return;
+  const long long total = std::max(budget_, std::max(now, end_) + ahead_ + tail_);
+  if (total == total_) return;
   shownFrom_ = std::max(shown_, Share(now));
   from_ = now;
   total_ = total;
+}
+
+void StagePlan::Grant(size_t stage, long long candidates) {
+  grants_.at(stage) = candidates;
+  tally_.Ahead(std::accumulate(grants_.begin() + static_cast<std::ptrdiff_t>(running_), grants_.end(), 0LL));
+}
+
+long long StagePlan::Begin(size_t stage, long long now, long long rest) {
+  running_ = stage;
+  tally_.Expect(now);
+  Grant(stage, rest);
+  return now;
 }
 
 Evaluator::Evaluator(const Spectra& target, int jobs) : target_(&target) {

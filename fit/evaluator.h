@@ -28,13 +28,20 @@ class BudgetTally {
   // tail: what the fit keeps for its end, wherever the stages before it overrun.
   BudgetTally(long long budget, std::function<void(double done)> report, long long tail = 0);
   void Add(long long count);
-  // At least more candidates are still to come, and the tail after them. Where that passes the
-  // total, the total grows, and the rest of the way stands for the rest of the work.
+  // The stage running may take more candidates from now on.
   void Expect(long long more);
+  // The stages after the one running may take more candidates, as far as the fit knows now: a stage
+  // that may still be granted counts until the fit knows it will not run.
+  void Ahead(long long more);
 
  private:
   double Share(long long now) const;  // with mutex_ held
+  // The total is the budget, or where the work planned passes it, the work planned: what is spent, the
+  // running stage's rest, the stages ahead and the tail. Where it changes, the rest of the way stands
+  // for the rest of the work. With mutex_ held.
+  void Replan();
 
+  const long long budget_;
   const long long step_;
   const long long tail_;
   const std::function<void(double done)> report_;
@@ -42,9 +49,27 @@ class BudgetTally {
   std::atomic<long long> next_;  // the count at which the next report is due
   std::mutex mutex_;
   long long total_;
-  long long from_ = 0;   // the count at which the total last grew
+  long long end_ = 0;    // the count at which the running stage's grant ends
+  long long ahead_ = 0;  // what the stages after it may take
+  long long from_ = 0;   // the count at which the total last changed
   double shownFrom_ = 0;  // the share shown then
   double shown_ = 0;      // the share last reported
+};
+
+// What a fit's stages still to come may take, for its tally: the stage running from its start, and
+// the stages after it, each counted from when the fit knows it may run until the fit knows it will not.
+class StagePlan {
+ public:
+  StagePlan(BudgetTally& tally, size_t stages) : tally_(tally), grants_(stages, 0) {}
+  // stage, not begun yet, may take candidates in all (0: it will not run).
+  void Grant(size_t stage, long long candidates);
+  // stage begins: it may take now candidates from now on, and rest after them. Gives now.
+  long long Begin(size_t stage, long long now, long long rest = 0);
+
+ private:
+  BudgetTally& tally_;
+  std::vector<long long> grants_;
+  size_t running_ = 0;
 };
 
 // Measures candidates against one target on a fixed number of threads. Each result depends only

@@ -2,6 +2,7 @@
 #include "fit/fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -56,6 +57,15 @@ constexpr double kGridLead = 0.01;
 constexpr double kGridFollowShare = 0.15;
 constexpr double kGridFollowRefineShare = 0.1;
 constexpr double kGridFollowPolishShare = 0.1;
+// The followed grid result's stages in order, with what each may take: the fine search, the followed
+// sound's refinement and polish, and the best's refinement.
+struct GridFollow {
+  std::array<long long, 4> stages;
+  long long From(size_t stage) const {
+    return std::accumulate(stages.begin() + static_cast<std::ptrdiff_t>(std::min(stage, stages.size())),
+                           stages.end(), 0LL);
+  }
+};
 constexpr size_t kFollowed = 3;
 constexpr int kProbeRounds = 2;  // discrete changes tried one after another
 constexpr int kScreenProbeRounds = 1;
@@ -71,10 +81,21 @@ constexpr int kLaterRounds = 3;
 constexpr double kLaterShare = 0.04;
 // A last tuning of the frequencies alone, kept from the polish.
 constexpr double kTuneShare = 0.04;
+// The polish and the rounds after it have at least this share, whatever the stages before them
+// spent (the grid searches and their follow may take more than the budget leaves).
+constexpr double kLateShare = 0.25;
 constexpr double kPresetStep = 0.08;
 constexpr double kFineStep = 0.05;
 constexpr double kRefineStep = 0.03;
 constexpr double kCoarseFloor = 1e-2, kFineFloor = 1e-3;
+
+// The fit's stages, in order, as the progress plans them. The grid searches and the follow of their
+// nearest result count from when the samples may lead, since they take more than the budget leaves;
+// the polish and the rounds after it take the rest, and at least their late share.
+enum FitStage : size_t {
+  kScreenStage, kRedrawStage, kFineStage, kRunnerUpStage, kRefineStage, kProbeRefineStage, kWaveStage,
+  kGridStage, kGridFollowStage, kPolishStage, kFitStages
+};
 
 std::vector<std::pair<std::string, Candidate>> PresetSounds() {
   std::vector<std::pair<std::string, Candidate>> presets;
@@ -127,6 +148,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   const long long tuneReserve = std::max(1LL, static_cast<long long>(kTuneShare * static_cast<double>(budget)));
   BudgetTally tally(budget, options.advance, tuneReserve);
   evaluator.SetTally(&tally);
+  StagePlan plan(tally, kFitStages);
 
   const std::vector<PresetChoice> presets = Rank(evaluator);
   result.presetDistance = presets.front().distance;
@@ -182,6 +204,22 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     return std::max(1LL, static_cast<long long>(part * static_cast<double>(budget)) /
                              static_cast<long long>(std::max<size_t>(count, 1)));
   };
+  // The stages every fit runs, each with what it may take.
+  const auto shares = [&](double part, size_t count) {
+    const size_t n = std::max<size_t>(count, 1);
+    return share(part, n) * static_cast<long long>(n);
+  };
+  const size_t redrawn = std::min(kRedrawn, runs.size());
+  const size_t followed = std::min(kFollowed, runs.size());
+  const auto refineEvaluations = static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget));
+  const auto lateShare = static_cast<long long>(kLateShare * static_cast<double>(budget));
+  plan.Grant(kPolishStage, lateShare);
+  plan.Grant(kRedrawStage, shares(kRedrawShare, redrawn));
+  plan.Grant(kFineStage, shares(kFollowShare, followed));
+  plan.Grant(kRefineStage, kRefineRounds * refineEvaluations);
+  if (lowTone) plan.Grant(kWaveStage, share(kWaveShare, 1));
+  plan.Begin(kScreenStage, shares(kScreenShare, runs.size()));
+
   for (Run& run : runs) run.evaluations = share(kScreenShare, runs.size());
   const std::vector<Run> unscreened = runs;
   search.RunAll(runs, coarseSpectra, spectra);
@@ -192,8 +230,8 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   };
   rank();
   if (!search.Cancelled()) {
+    plan.Begin(kRedrawStage, shares(kRedrawShare, redrawn));
     std::vector<Run> again;
-    const size_t redrawn = std::min(kRedrawn, order.size());
     for (size_t k = 0; k < redrawn; ++k) {
       again.push_back(unscreened[order[k]]);
       again.back().evaluations = share(kRedrawShare, redrawn);
@@ -208,6 +246,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
 
   // The best structures again, every envelope point free, from where the coarse search got.
   if (order.size() > kFollowed) order.resize(kFollowed);
+  plan.Begin(kFineStage, shares(kFollowShare, followed));
   std::vector<Run> fine;
   for (size_t i : order) {
     Candidate c;
@@ -254,7 +293,6 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     return both;
   };
   const auto refineRound = [&](long long evaluations) { refineFrom({result.p, result.envelopes}, evaluations); };
-  const auto refineEvaluations = static_cast<long long>(kRefineShare / kRefineRounds * static_cast<double>(budget));
   long long gridUsed = 0;
   // What the polish and the refinements may spend, the tuning's share kept.
   const auto remaining = [&] { return budget - evaluator.Measured() - search.Spent() - gridUsed - tuneReserve; };
@@ -266,7 +304,16 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     std::vector<float> samples;
     return renderer.Render(c.p, c.envelopes, samples) && WaveformError(target, samples) <= kSamplesLead;
   };
-  if (going() && followedDistances.size() == fine.size() && !samplesLead({result.p, result.envelopes})) {
+  const GridFollow follow{{share(kGridFollowShare, 1), share(kGridFollowRefineShare, 1),
+                           share(kGridFollowPolishShare, 1), share(kGridFollowRefineShare, 1)}};
+  // Where the samples lead, the grid searches may run, and the follow of their nearest result.
+  const auto planGrid = [&] {
+    plan.Grant(kGridStage, kGridPasses * share(kGridShare, 1));
+    plan.Grant(kGridFollowStage, follow.From(0));
+  };
+  if (going() && followedDistances.size() == fine.size() && samplesLead({result.p, result.envelopes})) {
+    planGrid();
+  } else if (going() && followedDistances.size() == fine.size()) {
     const auto structure = [](const SoundParameters& p) { return std::make_pair(p.chkOn, p.MasterFilter); };
     std::optional<Candidate> runnerUp;
     double runnerUpDistance = kRunnerUpRatio * result.distance;
@@ -278,10 +325,13 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
       runnerUp = c;
       runnerUpDistance = followedDistances[k];
     }
-    if (runnerUp) refineFrom(*runnerUp, refineEvaluations);
+    if (runnerUp) {
+      planGrid();
+      refineFrom(*runnerUp, plan.Begin(kRunnerUpStage, refineEvaluations));
+    }
   }
   for (int round = 0; round < kRefineRounds && going(); ++round) {
-    refineRound(refineEvaluations);
+    refineRound(plan.Begin(kRefineStage, refineEvaluations, (kRefineRounds - round - 1) * refineEvaluations));
   }
   if (going()) {
     const Candidate probed = search.Probe({result.p, result.envelopes}, spectra, kProbeRounds);
@@ -290,35 +340,43 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     search.Offer(evaluator.Measure({probed}).front(), probed);
     // A section just switched on still has the values it began with.
     if (result.distance < before && going()) {
-      refineRound(static_cast<long long>(kProbeRefineShare * static_cast<double>(budget)));
+      const auto evaluations = static_cast<long long>(kProbeRefineShare * static_cast<double>(budget));
+      refineRound(plan.Begin(kProbeRefineStage, evaluations));
     }
   }
   if (lowTone && going()) {
     std::vector<Run> wave;
     wave.push_back(FineRun({result.p, result.envelopes}, timeLimit, longestGap, kRefineStep));
     wave.back().wave = &target;
-    wave.back().evaluations = share(kWaveShare, 1);
+    wave.back().evaluations = plan.Begin(kWaveStage, share(kWaveShare, 1));
     search.RunAll(wave, spectra, spectra);
   }
   if (going()) {
     Candidate from{result.p, result.envelopes};
     bool overtonesRead = false;
-    const auto searchGrid = [&] {
-      return SearchSavedGrid(from, target, share(overtonesRead ? kOvertoneGridShare : kGridShare, 1),
-                             JobCount(options.jobs), options.cancel, share(kOvertoneGridShare, 1), &tally);
+    const auto passShare = [&] { return share(overtonesRead ? kOvertoneGridShare : kGridShare, 1); };
+    std::optional<std::pair<GridSearchResult, double>> nearest;
+    const auto followNearest = [&] {
+      return nearest && nearest->first.error <= kGridLead && nearest->second > result.distance;
     };
-    auto grid = searchGrid();
+    // Each pass as it begins, with the passes that may follow it and the follow while it may run.
+    const auto searchGrid = [&](int passesAfter) {
+      plan.Grant(kGridFollowStage, !nearest || followNearest() ? follow.From(0) : 0);
+      plan.Begin(kGridStage, passShare(), passesAfter * passShare());
+      return SearchSavedGrid(from, target, passShare(), JobCount(options.jobs), options.cancel,
+                             share(kOvertoneGridShare, 1), &tally);
+    };
+    auto grid = searchGrid(kGridPasses - 1);
     // Where the samples are too far apart to lead, a low tone as read cycle by cycle may be near enough.
     if (!grid) {
       if (const std::optional<Candidate> read = search.WithToneRead(from)) {
         from = *read;
-        grid = searchGrid();
+        grid = searchGrid(kGridPasses - 1);
       }
     }
     // A search that got nearer but not onto the target goes on from where it got, with a share of its
     // own (which the polish goes without): a tone's sweep and its envelope are each read under the
     // other, and each read is nearer once the other is. The nearest in samples is kept, with its distance.
-    std::optional<std::pair<GridSearchResult, double>> nearest;
     for (int pass = 1; grid; ++pass) {
       gridUsed += grid->used;
       evaluator.SetTarget(spectra);
@@ -329,7 +387,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
       if (!moved || grid->error <= 0 || pass == kGridPasses || !going()) break;
       overtonesRead = overtonesRead || grid->overtonesRead;
       from = grid->best;
-      grid = searchGrid();
+      grid = searchGrid(kGridPasses - pass - 1);
     }
     // Samples that near have the tone's sweep and a band's centre the target's, where the spectral
     // search may have kept a look-alike; but their envelopes are fitted to the samples, not to D, so
@@ -337,42 +395,52 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     // share of its own as the passes have. Where D still prefers the best, the followed sound has the
     // refinement and the polish of its own that the best has had, which the polish after may not
     // leave it, and the best is refined once more.
-    if (nearest && nearest->first.error <= kGridLead && nearest->second > result.distance && going()) {
+    if (followNearest() && going()) {
+      const auto begin = [&](size_t stage) {
+        return plan.Begin(kGridFollowStage, follow.stages[stage], follow.From(stage + 1));
+      };
       std::vector<Run> again;
       again.push_back(FineRun(nearest->first.best, timeLimit, longestGap, kFineStep));
-      again.back().evaluations = share(kGridFollowShare, 1);
-      tally.Expect(again.back().evaluations + 2 * share(kGridFollowRefineShare, 1) + share(kGridFollowPolishShare, 1));
-      const std::vector<double> followed = search.RunAll(again, fineSpectra, spectra);
-      if (followed.size() == 1 && followed.front() > result.distance && going()) {
+      again.back().evaluations = begin(0);
+      const std::vector<double> distances = search.RunAll(again, fineSpectra, spectra);
+      if (distances.size() == 1 && distances.front() > result.distance && going()) {
         Candidate c;
         again.front().encoding.Decode(again.front().x, c.p, c.envelopes);
-        c = refineFrom(c, share(kGridFollowRefineShare, 1));
-        if (going()) search.Polish(encode(c), spectra, share(kGridFollowPolishShare, 1));
-        if (going()) refineRound(share(kGridFollowRefineShare, 1));
+        c = refineFrom(c, begin(1));
+        if (going()) search.Polish(encode(c), spectra, begin(2));
+        if (going()) refineRound(begin(3));
       }
     }
   }
-  // The polish takes what is left, and ends early where no smallest step improves; from there a
-  // refinement may lead on, and a polish after it, while enough is left.
+  // The polish takes what is left, at least its late share, and ends early where no smallest step
+  // improves; from there a refinement may lead on, and a polish after it, while enough is left.
   std::vector<Candidate> checkpoints;
   const auto checkpoint = [&] { checkpoints.push_back({result.p, result.envelopes}); };
-  tally.Expect(std::max(1LL, remaining()));
-  if (going()) search.Polish(encodeBest(), spectra, std::max(1LL, remaining()));
+  const auto spent = [&] { return evaluator.Measured() + search.Spent() + gridUsed; };
+  const long long lateFrom = spent();
+  const long long late = std::max(remaining(), lateShare);
+  // What the polish and the rounds after it may still spend, the tuning's share kept.
+  const auto lateLeft = [&] { return late - (spent() - lateFrom); };
+  plan.Begin(kPolishStage, std::max(1LL, lateLeft()));
+  if (going()) search.Polish(encodeBest(), spectra, std::max(1LL, lateLeft()));
   for (int round = 0; round < kLaterRounds && going() &&
-                      static_cast<double>(remaining()) >= kLaterShare * static_cast<double>(budget);
+                      static_cast<double>(lateLeft()) >= kLaterShare * static_cast<double>(budget);
        ++round) {
     checkpoint();
     const double before = result.distance;
-    refineRound(remaining() / 2);
-    search.Polish(encodeBest(), spectra, std::max(1LL, remaining()));
+    plan.Begin(kPolishStage, lateLeft());
+    refineRound(lateLeft() / 2);
+    search.Polish(encodeBest(), spectra, std::max(1LL, lateLeft()));
     if (result.distance >= before) break;
   }
   // The tuning has its share even where the stages before spent more than theirs.
   if (going()) {
-    search.TuneFrequencies({result.p, result.envelopes}, spectra, std::max(tuneReserve, remaining() + tuneReserve));
+    // The tuning's share is the tally's tail; the searches' last batches may have passed what was left.
+    plan.Begin(kPolishStage, std::max(0LL, lateLeft()));
+    search.TuneFrequencies({result.p, result.envelopes}, spectra, std::max(tuneReserve, lateLeft() + tuneReserve));
   }
   checkpoint();
-  result.candidates = evaluator.Measured() + search.Spent() + gridUsed;
+  result.candidates = spent();
   result.cancelled = search.Cancelled();
   // Chosen by the search's distance, which prefers a shorter sound to a longer one as near, and
   // reported as D is defined: of the best sounds before and after each later round, the nearest by D.

@@ -419,9 +419,11 @@ class SampleMeter {
   long long Used() const { return used_; }
   bool Cancelled() const { return cancel_ != nullptr && cancel_->load(); }
   bool Fits(size_t count) const { return used_ + static_cast<long long>(count) <= limit_ && !Cancelled(); }
+  // The limit may be lowered for a while; the progress counts only what the search is granted.
   void SetLimit(long long limit) {
     limit_ = limit;
-    if (tally_ != nullptr) tally_->Expect(limit_ - used_);
+    if (tally_ != nullptr && limit_ > granted_) tally_->Expect(limit_ - used_);
+    granted_ = std::max(granted_, limit_);
   }
 
   // False (and nothing measured) where the batch does not fit in what is left.
@@ -460,6 +462,7 @@ class SampleMeter {
   const std::vector<float>& target_;
   int jobs_;
   long long limit_;
+  long long granted_ = limit_;
   const std::atomic<bool>* cancel_;
   BudgetTally* tally_;
   long long used_ = 0;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "fit/audio_input.h"
@@ -127,10 +129,8 @@ TEST(FitSound, FromAFewStepsAwayComesIntoTheNarrowPitAroundTheSound) {
   EXPECT_EQ(result.envelopes.Row(kEnvNoise), hidden.envelopes.Row(kEnvNoise));
 }
 
-TEST(FitSound, RefinesAStructureNearlyAsNearAsTheBestThatLeadsOnToTheTarget) {
-  // A falling tone and a high band. On this seed the fine search's best is noise and two bands, one
-  // of them narrow at the tone's pitch, whose samples are nothing like the target's; the tone and the
-  // band follow it closely, and only their samples lead the grid search on to the target.
+// A falling tone and a high band, as the program reads the WAV it renders: its silent tail cut.
+std::vector<float> ToneAndBand() {
   Sound s;
   SetStartupEnvelopes(s.envelopes);
   s.p.chkOn = {1, 0, 0, 1, 0, 0};
@@ -144,14 +144,39 @@ TEST(FitSound, RefinesAStructureNearlyAsNearAsTheBestThatLeadsOnToTheTarget) {
   s.p.txtNF = "4513.0";
   s.p.sliNdF = 21;
   ParseEnvelope(s.envelopes, kEnvBand1, "0,100 1254,45 14675,10 27648,9 40342,0");
-  // As the program reads the WAV it renders: its silent tail cut.
-  const std::vector<float> target = PrepareTargetAudio(Render(s), 1, 44100).samples;
+  return PrepareTargetAudio(Render(s), 1, 44100).samples;
+}
+
+TEST(FitSound, RefinesAStructureNearlyAsNearAsTheBestThatLeadsOnToTheTarget) {
+  // On this seed the fine search's best is noise and two bands, one of them narrow at the tone's
+  // pitch, whose samples are nothing like the target's; the tone and the band follow it closely, and
+  // only their samples lead the grid search on to the target.
+  const std::vector<float> target = ToneAndBand();
   FitOptions options;
   options.seconds = 8;
   options.seed = 3;
   const FitResult result = FitSound(target, options);
   EXPECT_LE(result.distance, 0.2 * result.presetDistance) << result.presetDistance;
   EXPECT_EQ(result.p.chkOn[kSectionTone], 1);
+}
+
+TEST(FitSound, ProgressNeverStandsNearFullWhileTheGridSearchesStillRun) {
+  // The grid searches take more than the budget leaves; the progress makes room for them before
+  // they begin. It reports every half percent of the budget or so, so the reports stand for the work:
+  // near full, only its last percent or so (where the steps shrink to the rest of the work).
+  const std::vector<float> target = ToneAndBand();
+  FitOptions options;
+  options.seconds = 4;
+  std::vector<double> shares;
+  std::mutex mutex;
+  options.advance = [&](double done) {
+    std::lock_guard lock(mutex);
+    shares.push_back(done);
+  };
+  FitSound(target, options);
+  ASSERT_GE(shares.size(), 100u);
+  const auto nearFull = std::count_if(shares.begin(), shares.end(), [](double share) { return share >= 0.99; });
+  EXPECT_LE(nearFull, static_cast<long>(shares.size() / 25)) << "of " << shares.size() << " reports";
 }
 
 TEST(SoundEncoding, DecodesItsOwnValuesToTheSameSound) {
