@@ -29,7 +29,6 @@ constexpr size_t kSidebandSources = 8;  // the strongest unexplained peaks a mod
 constexpr int kSourceHarmonics = 3;
 constexpr size_t kLeastExplained = 3;
 constexpr int kOwnHarmonics = 5;
-constexpr size_t kModulatorsTried = 3;
 // A modulation's sidebands grow against their harmonic with the harmonic's number (as tan(k x depth)),
 // a ring's stay the same: the power ratio of the third harmonic's over the first's is 9 for a
 // modulation (4 for the second harmonic's), 1 for a ring; each from the nearer.
@@ -101,8 +100,8 @@ std::optional<HarmonicSeries> FindHarmonicSeries(const std::vector<std::pair<dou
   return std::nullopt;
 }
 
-std::vector<double> ModulatorCandidates(const std::vector<std::pair<double, double>>& peaks,
-                                        const HarmonicSeries& series) {
+std::optional<double> StrongestModulator(const std::vector<std::pair<double, double>>& peaks,
+                                         const HarmonicSeries& series) {
   const std::vector<double> harmonics = Harmonics(series);
   std::vector<std::pair<double, double>> left;  // the peaks the series does not explain
   for (const auto& peak : peaks) {
@@ -141,10 +140,11 @@ std::vector<double> ModulatorCandidates(const std::vector<std::pair<double, doub
                                           : PowerAt(left, hz);
     if (power > 0) scored.push_back({hz, power});
   }
-  std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.power > b.power; });
-  std::vector<double> out;
-  for (size_t i = 0; i < std::min(kModulatorsTried, scored.size()); ++i) out.push_back(scored[i].hz);
-  return out;
+  if (scored.empty()) return std::nullopt;
+  // The first of the strongest, in the order tried.
+  return std::max_element(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+           return a.power < b.power;
+         })->hz;
 }
 
 OvertoneModulation ReadModulation(const std::vector<std::pair<double, double>>& peaks, const HarmonicSeries& series,
@@ -198,8 +198,8 @@ std::optional<StartSound> OvertonesAtThePeaks(const Spectra& s, const Shape& sha
   if (peaks.size() > kPeaksUsed) peaks.resize(kPeaksUsed);
   const std::optional<HarmonicSeries> series = FindHarmonicSeries(peaks);
   if (!series) return std::nullopt;
-  const std::vector<double> modulators = ModulatorCandidates(peaks, *series);
-  if (modulators.empty()) return std::nullopt;
+  const std::optional<double> modulator = StrongestModulator(peaks, *series);
+  if (!modulator) return std::nullopt;
 
   const Candidate blank = StartUpSound();
   StartSound start{"overtones at the partials", blank.p, blank.envelopes};
@@ -247,10 +247,10 @@ std::optional<StartSound> OvertonesAtThePeaks(const Spectra& s, const Shape& sha
       bestDistance = d;
     }
   };
-  // The first modulator, its method, wave and depth as read: D at the start's rough envelopes tells
+  // The modulator, its method, wave and depth as read: D at the start's rough envelopes tells
   // them apart less well than the partials do.
-  p.txtOF2 = FrequencyBoxText(modulators.front());
-  const OvertoneModulation modulation = ReadModulation(peaks, *series, modulators.front());
+  p.txtOF2 = FrequencyBoxText(*modulator);
+  const OvertoneModulation modulation = ReadModulation(peaks, *series, *modulator);
   p.comOMethod = modulation.method;
   p.comOW2 = modulation.wave;
   p.sliOParam = modulation.param;

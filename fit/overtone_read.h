@@ -23,14 +23,15 @@ struct HarmonicSeries {
 // of those waves; none where none does.
 std::optional<HarmonicSeries> FindHarmonicSeries(const std::vector<std::pair<double, double>>& peaks);
 
-// Frequencies of a second oscillator that would explain the peaks the series leaves: partials at
+// The frequency of a second oscillator that would explain the peaks the series leaves: partials at
 // k x carrier +- j x modulator (a modulation's sidebands about each harmonic, mirrored below 0 Hz) or
-// at the modulator's own multiples (the two waves added). The first is the one whose two sidebands
-// about the first harmonic are the strongest and the most alike: every modulator the carrier's
-// multiples away explains the same partials, but as sidebands of two other harmonics. Where a small
-// depth of modulation leaves every sideband about as strong, that may be one of them.
-std::vector<double> ModulatorCandidates(const std::vector<std::pair<double, double>>& peaks,
-                                        const HarmonicSeries& series);
+// at the modulator's own multiples (the two waves added). Of those, the one whose two sidebands about
+// the first harmonic are the strongest and the most alike: every modulator the carrier's multiples
+// away explains the same partials, but as sidebands of two other harmonics. Where a small depth of
+// modulation leaves every sideband about as strong, it may be one of those. None where none explains
+// enough peaks.
+std::optional<double> StrongestModulator(const std::vector<std::pair<double, double>>& peaks,
+                                         const HarmonicSeries& series);
 
 // How a modulator at modulatorHz joins the series, and its wave: by the sidebands' strengths against
 // their harmonics' (a modulation's grow with the harmonic's number, a ring's do not), by the orders
