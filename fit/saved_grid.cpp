@@ -20,6 +20,8 @@
 #include "fit/distance.h"
 #include "fit/pitch_track.h"
 #include "fit/sound_encoding.h"
+#include "synth/engine_constants.h"
+#include "synth/envelope_eval.h"
 #include "synth/frequency_text.h"
 #include "synth/overtones.h"
 
@@ -84,6 +86,8 @@ constexpr int kLadderBelow = 24, kLadderAbove = 144;
 constexpr double kRungsPerOctave = 24;
 constexpr size_t kRefined = 12;
 constexpr int kRefineEvaluations = 200;
+// The read through the master filter is taken where its error is at most this share of the read's without.
+constexpr double kFilteredShare = 0.5;
 // The first samples judged: this many cycles of F2, with this many knots and start phases.
 constexpr double kFirstCycles = 1.0;
 constexpr size_t kHats = 5;
@@ -497,12 +501,49 @@ bool SolveLinear(std::vector<double> a, std::vector<double> b, std::vector<doubl
   return std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
 }
 
+// The master filter over a sound's first samples, as the renderer runs it on the mix: two one-pole
+// low-pass stages with coefficient 10^(L - 1) from the filter envelope's L, less the input where high-pass.
+struct FirstFilter {
+  std::vector<double> coefficients;
+  double h = 0;
+
+  // The master filter of c over its first count samples; empty where it is off.
+  static FirstFilter Of(const Candidate& c, size_t count) {
+    FirstFilter f;
+    if (!Ticked(c.p.MasterFilter) || count == 0) return f;
+    const double stretch = std::clamp(LeadingNumber(c.p.MasterLength), 10.0, 1000.0) / 100.0;
+    const EnvelopeSource source = MakeEnvelopeSource(c.envelopes.Row(kEnvFilter), stretch);
+    EnvelopeState state;
+    f.coefficients.resize(count);
+    EnvelopeGains(state, source, 0, f.coefficients.data(), count);
+    for (double& v : f.coefficients) v = std::pow(10.0, v - 1);
+    f.h = Ticked(c.p.chkHPF) ? 1.0 : 0.0;
+    return f;
+  }
+
+  bool On() const { return !coefficients.empty(); }
+
+  void Run(std::vector<double>& x) const {
+    double s1 = 0, s2 = 0;
+    for (size_t k = 0; k < x.size(); ++k) {
+      const double c = coefficients[k], d = 1 - c;
+      s1 = d * s1 + c * x[k];
+      s2 = d * s2 + c * s1;
+      x[k] = s2 - h * x[k];
+    }
+  }
+};
+
 // x's first samples against A(k) sin(psi(k) + phase), A piecewise linear between kHats evenly spaced
-// knots with levels fitted by least squares. The amplitude may bend, the phase may not: only the
-// sweep's own fall follows the samples.
+// knots with levels fitted by least squares, through the master filter where it is on. The amplitude
+// may bend, the phase may not: only the sweep's own fall follows the samples.
 class FirstSamples {
  public:
-  FirstSamples(const std::vector<float>& x, const std::vector<double>& psi) {
+  FirstSamples(const std::vector<float>& x, const std::vector<double>& psi, const FirstFilter& filter) {
+    if (filter.On()) {
+      Filtered(x, psi, filter);
+      return;
+    }
     const size_t n = psi.size();
     const double segment = static_cast<double>(n - 1) / static_cast<double>(kHats - 1);
     for (size_t k = 0; k < n; ++k) {
@@ -556,6 +597,42 @@ class FirstSamples {
 
  private:
   static constexpr size_t kParts = 2 * kHats;  // each knot's hat times sin(psi) and times cos(psi)
+
+  // Each part filtered whole: the filter carries a part on past its hat.
+  void Filtered(const std::vector<float>& x, const std::vector<double>& psi, const FirstFilter& filter) {
+    const size_t n = std::min(psi.size(), filter.coefficients.size());
+    const double segment = static_cast<double>(n - 1) / static_cast<double>(kHats - 1);
+    std::vector<std::vector<double>> parts(kParts, std::vector<double>(n, 0.0));
+    for (size_t k = 0; k < n; ++k) {
+      const double u = static_cast<double>(k) / segment;
+      const size_t left = std::min(static_cast<size_t>(u), kHats - 2);
+      const double w = u - static_cast<double>(left);
+      const double s = std::sin(psi[k]), co = std::cos(psi[k]);
+      parts[2 * left][k] = (1 - w) * s;
+      parts[2 * left + 1][k] = (1 - w) * co;
+      parts[2 * left + 2][k] = w * s;
+      parts[2 * left + 3][k] = w * co;
+      energy_ += static_cast<double>(x[k]) * x[k];
+    }
+    for (std::vector<double>& part : parts) filter.Run(part);
+    // A part is zero before its hat begins.
+    std::array<size_t, kParts> begin{};
+    for (size_t i = 0; i < kParts; ++i) {
+      const size_t knot = i / 2;
+      begin[i] = knot == 0 ? 0 : std::min(n, static_cast<size_t>(std::floor(static_cast<double>(knot - 1) * segment)));
+    }
+    for (size_t i = 0; i < kParts; ++i) {
+      for (size_t j = i; j < kParts; ++j) {
+        double sum = 0;
+        for (size_t k = std::max(begin[i], begin[j]); k < n; ++k) sum += parts[i][k] * parts[j][k];
+        gram_[i * kParts + j] = gram_[j * kParts + i] = sum;
+      }
+      double sum = 0;
+      for (size_t k = begin[i]; k < n; ++k) sum += parts[i][k] * x[k];
+      right_[i] = sum;
+    }
+  }
+
   std::array<double, kParts * kParts> gram_{};
   std::array<double, kParts> right_{};
   double energy_ = 0;
@@ -572,17 +649,25 @@ std::vector<double> SweepPhases(const ToneSweep& sweep, double T, size_t count) 
   return psi;
 }
 
+// A sweep judged on the first samples: its error there, Droop, F1 and start phase (radians).
+struct SweepTrial {
+  double error;
+  int droop;
+  double hz1, radians;
+};
+
 struct FirstSamplesProblem {
   const std::vector<float>* x;
   int droop;
   double hz2, T;
   size_t count;
+  const FirstFilter* filter;
 };
 
 // log F1 and the phase (radians) against the first samples.
 double FirstSamplesCost(const std::vector<double>& v, std::vector<double>& /*gradient*/, void* data) {
   const auto& p = *static_cast<const FirstSamplesProblem*>(data);
-  const FirstSamples fit(*p.x, SweepPhases({std::exp(v[0]), p.hz2, p.droop}, p.T, p.count));
+  const FirstSamples fit(*p.x, SweepPhases({std::exp(v[0]), p.hz2, p.droop}, p.T, p.count), *p.filter);
   return fit.ErrorAt(v[1]);
 }
 
@@ -820,8 +905,9 @@ class GridSearch {
   }
 
   // Every Droop with a ladder of F1 values, judged on the first samples, where the fall sounds: the
-  // target's samples there against the sweep's sine under an amplitude free to bend. The best,
-  // refined, is kept, with every value solved again.
+  // target's samples there against the sweep's sine under an amplitude free to bend, and where the
+  // master filter is on, also through the filter as it stands. The best, refined, is kept, with every
+  // value solved again.
   void SearchDroop(Candidate& c, double& error, const std::vector<float>& target) {
     if (c.p.chkOn[kSectionTone] != 1) return;
     const Value f1{Value::Kind::Frequency, FindControl("txtTF1")};
@@ -834,54 +920,66 @@ class GridSearch {
     const double hz2 = Get(f2, c);
     const size_t first = std::min(target.size(), static_cast<size_t>(kFirstCycles * kFitSampleRate / hz2));
     if (first < 4 * kHats) return;
-    struct Trial {
-      double error;
-      int droop;
-      double hz1, radians;
+    const auto read = [&](const FirstFilter& filter) {
+      std::vector<SweepTrial> trials;
+      for (int droop = 0; droop <= kHighestDroop; ++droop) {
+        for (int rung = -kLadderBelow; rung <= kLadderAbove; ++rung) {
+          const double hz1 = std::clamp(hz2 * std::exp2(rung / kRungsPerOctave), kLowestHz, kHighestHz);
+          const FirstSamples fit(target, SweepPhases({hz1, hz2, droop}, T, first), filter);
+          double e = 0;
+          const double radians = fit.BestPhase(e);
+          trials.push_back({e, droop, hz1, radians});
+        }
+      }
+      const auto nearer = [](const SweepTrial& a, const SweepTrial& b) { return a.error < b.error; };
+      std::stable_sort(trials.begin(), trials.end(), nearer);
+      if (trials.size() > kRefined) trials.resize(kRefined);
+      for (SweepTrial& t : trials) {
+        FirstSamplesProblem problem{&target, t.droop, hz2, T, first, &filter};
+        nlopt::opt opt(nlopt::LN_BOBYQA, 2);
+        opt.set_lower_bounds({std::log(kLowestHz), t.radians - 0.5});
+        opt.set_upper_bounds({std::log(kHighestHz), t.radians + 0.5});
+        opt.set_min_objective(FirstSamplesCost, &problem);
+        opt.set_xtol_abs(1e-7);
+        opt.set_maxeval(kRefineEvaluations);
+        opt.set_initial_step({std::log(2.0) / kRungsPerOctave / 2, kTwoPi / kPhaseSteps / 2});
+        std::vector<double> v{std::log(t.hz1), t.radians};
+        double e = t.error;
+        try {
+          opt.optimize(v, e);
+        } catch (const std::exception&) {
+          e = FirstSamplesCost(v, v, &problem);
+        }
+        t = {e, t.droop, std::exp(v[0]), v[1]};
+      }
+      std::stable_sort(trials.begin(), trials.end(), nearer);
+      return trials;
     };
-    std::vector<Trial> trials;
-    for (int droop = 0; droop <= kHighestDroop; ++droop) {
-      for (int rung = -kLadderBelow; rung <= kLadderAbove; ++rung) {
-        const double hz1 = std::clamp(hz2 * std::exp2(rung / kRungsPerOctave), kLowestHz, kHighestHz);
-        const FirstSamples fit(target, SweepPhases({hz1, hz2, droop}, T, first));
-        double e = 0;
-        const double radians = fit.BestPhase(e);
-        trials.push_back({e, droop, hz1, radians});
-      }
-    }
-    std::stable_sort(trials.begin(), trials.end(), [](const Trial& a, const Trial& b) { return a.error < b.error; });
-    if (trials.size() > kRefined) trials.resize(kRefined);
-    for (Trial& t : trials) {
-      FirstSamplesProblem problem{&target, t.droop, hz2, T, first};
-      nlopt::opt opt(nlopt::LN_BOBYQA, 2);
-      opt.set_lower_bounds({std::log(kLowestHz), t.radians - 0.5});
-      opt.set_upper_bounds({std::log(kHighestHz), t.radians + 0.5});
-      opt.set_min_objective(FirstSamplesCost, &problem);
-      opt.set_xtol_abs(1e-7);
-      opt.set_maxeval(kRefineEvaluations);
-      opt.set_initial_step({std::log(2.0) / kRungsPerOctave / 2, kTwoPi / kPhaseSteps / 2});
-      std::vector<double> v{std::log(t.hz1), t.radians};
-      double e = t.error;
-      try {
-        opt.optimize(v, e);
-      } catch (const std::exception&) {
-        e = FirstSamplesCost(v, v, &problem);
-      }
-      t = {e, t.droop, std::exp(v[0]), v[1]};
-    }
-    std::stable_sort(trials.begin(), trials.end(), [](const Trial& a, const Trial& b) { return a.error < b.error; });
+    FirstFilter filter;
+    std::vector<SweepTrial> trials = read(filter);
     if (trials.empty()) return;
+    if (Ticked(c.p.MasterFilter)) {
+      // The filter envelope may still be far off, bent to make up for a look-alike sweep: the read
+      // through it is taken only where it explains the first samples clearly better.
+      FirstFilter present = FirstFilter::Of(c, first);
+      std::vector<SweepTrial> filtered = read(present);
+      if (!filtered.empty() && filtered.front().error <= kFilteredShare * trials.front().error) {
+        trials = std::move(filtered);
+        filter = std::move(present);
+      }
+    }
+    SweepTrial& best = trials.front();
     {
       // The levels may come out negative, which is the phase half a cycle on.
       double loudness = 0;
-      const FirstSamples fit(target, SweepPhases({trials.front().hz1, hz2, trials.front().droop}, T, first));
-      fit.ErrorAt(trials.front().radians, &loudness);
-      if (loudness < 0) trials.front().radians += kTwoPi / 2;
+      const FirstSamples fit(target, SweepPhases({best.hz1, hz2, best.droop}, T, first), filter);
+      fit.ErrorAt(best.radians, &loudness);
+      if (loudness < 0) best.radians += kTwoPi / 2;
     }
     // The first samples judge the sweep apart from the envelope, which is fitted around it afterwards.
-    c.p.sliTDroop = trials.front().droop;
-    Set(f1, c, trials.front().hz1);
-    Set(phase, c, std::fmod(trials.front().radians * kDegreesPerRadian + 720.0, 360.0));
+    c.p.sliTDroop = best.droop;
+    Set(f1, c, best.hz1);
+    Set(phase, c, std::fmod(best.radians * kDegreesPerRadian + 720.0, 360.0));
     Solve(c, error, SmoothValues(c), 0);
   }
 

@@ -23,10 +23,11 @@ struct GridSearchResult {
 // Searches near start, keeping its waves, methods and routing: its smooth values solved off the grid
 // (Gauss-Newton on the samples), the tone alone tried where other sections sound beside it, a tone of
 // steady pitch tried as overtones under the low-pass filter (a sine, then frequency modulation read
-// from the strongest partial it leaves), a tone's Droop and F1 read from the first samples, a lone
-// tone's envelope read from its amplitude (these reads skipped where the solve reached the samples'
-// rounding), envelope points that add nothing dropped, each section's Level (and the overtones' Param)
-// tried with its envelopes scaled to match, then every saved value a grid step at a time. At most
+// from the strongest partial it leaves), a tone's Droop and F1 read from the first samples (through the
+// master filter where that explains them clearly better), a lone tone's envelope read from its
+// amplitude (these reads skipped where the solve reached the samples' rounding), envelope points that
+// add nothing dropped, each section's Level (and the overtones' Param) tried with its envelopes scaled
+// to match, then every saved value a grid step at a time. At most
 // evaluations renders on jobs threads, or overtoneEvaluations where the overtones were read; the
 // result does not depend on jobs. Nothing where start's samples are too far from the target's for the
 // samples to lead (a noise, or a tone of another phase). Its renders are added to tally as they go.

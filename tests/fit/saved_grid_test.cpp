@@ -113,6 +113,25 @@ TEST(SearchSavedGrid, RecoversAToneSampleForSampleFromLookAlikeStarts) {
   }
 }
 
+TEST(SearchSavedGrid, ReadsAFallingToneThroughTheLowPassFilter) {
+  // The filter delays the tone and smooths its start, which a sine alone reads as a faster fall from
+  // twice as high, a look-alike the solve cannot leave.
+  Candidate truth = LoneTone(133, "195.30", "85.90", 67, "90.0", "0,100 2824,82 9535,52 14824,27 17207,0");
+  truth.p.MasterFilter = 1;
+  ParseEnvelope(truth.envelopes, kEnvFilter, "0,36 15000,27");
+  const std::vector<float> target = Target(truth);
+  Candidate start = truth;
+  start.p.txtTF1 = "407.00";
+  start.p.sliTDroop = 76;
+  start.p.txtTPhase = "20.0";
+  ParseEnvelope(start.envelopes, kEnvTone, "0,97 14851,25 17213,0 22341,0");
+  const std::optional<GridSearchResult> found = SearchSavedGrid(start, target, 20000, 3, nullptr);
+  ASSERT_TRUE(found.has_value());
+  // Droop and the envelope's silent last point trade for each other, so only the samples and F1 tell.
+  EXPECT_LT(found->error, 1e-6);
+  EXPECT_NEAR(std::stod(found->best.p.txtTF1), 195.3, 0.5);
+}
+
 // A sine carrier barely modulated, under the low-pass filter as it closes: anything but its own values
 // leaves its 16-bit rounding elsewhere, and the sidebands lie 40 dB below it.
 Candidate FilteredOvertones() {
