@@ -30,10 +30,10 @@ namespace {
 constexpr double kCandidatesPerSecondAtOneSecond = 340.0;
 constexpr double kShortestCostSeconds = 0.25;
 
-// Shares of the budget: every structure coarsely, then the best few with every envelope point free,
-// then a refinement of the best sound, section by section, a low tone's waveform, a search of the
-// saved values' grid led by the samples, a polish of the saved values (which takes what is left)
-// and a tuning of the frequencies alone. Steps are the searches' first steps in [0, 1] units; the
+// Shares of the budget: every structure coarsely (a start apart with a share of its own), then the
+// best few with every envelope point free, then a refinement of the best sound, section by section, a
+// low tone's waveform, a search of the saved values' grid led by the samples, a polish of the saved
+// values (which takes what is left) and a tuning of the frequencies alone. Steps are the searches' first steps in [0, 1] units; the
 // floors those of the coarse and fine distances.
 constexpr double kScreenShare = 0.29;
 constexpr double kFollowShare = 0.25;
@@ -186,6 +186,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     SoundEncoding encoding = EncodeSound(start.p, start.envelopes, longestGap, true);
     encoding.timeLimit = std::max(static_cast<double>(target.size()), LongestTime(start.envelopes));
     runs.push_back(MakeRun(std::move(encoding), start.step));
+    runs.back().apart = start.apart;
   }
 
   // The starts themselves, measured with D.
@@ -218,9 +219,14 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   plan.Grant(kFineStage, shares(kFollowShare, followed));
   plan.Grant(kRefineStage, kRefineRounds * refineEvaluations);
   if (lowTone) plan.Grant(kWaveStage, share(kWaveShare, 1));
-  plan.Begin(kScreenStage, shares(kScreenShare, runs.size()));
+  // The screen's share is the starts every fit screens; each start apart adds a share as large, which
+  // the polish goes without.
+  const long long screenShare =
+      share(kScreenShare, static_cast<size_t>(std::count_if(starts.begin(), starts.end(),
+                                                            [](const StartSound& s) { return !s.apart; })));
+  plan.Begin(kScreenStage, screenShare * static_cast<long long>(runs.size()));
 
-  for (Run& run : runs) run.evaluations = share(kScreenShare, runs.size());
+  for (Run& run : runs) run.evaluations = screenShare;
   const std::vector<Run> unscreened = runs;
   search.RunAll(runs, coarseSpectra, spectra);
   std::vector<size_t> order(runs.size());
