@@ -33,8 +33,8 @@ constexpr double kShortestCostSeconds = 0.25;
 // Shares of the budget: every structure coarsely (a start apart with a share of its own), then the
 // best few with every envelope point free, then a refinement of the best sound, section by section, a
 // low tone's waveform, a search of the saved values' grid led by the samples, a polish of the saved
-// values (which takes what is left) and a tuning of the frequencies alone. Steps are the searches' first steps in [0, 1] units; the
-// floors those of the coarse and fine distances.
+// values (which takes what is left) and a tuning of the frequencies alone. Steps are the searches'
+// first steps in [0, 1] units; the floors those of the coarse and fine distances.
 constexpr double kScreenShare = 0.29;
 constexpr double kFollowShare = 0.25;
 // The best few structures of the screen are screened once more from their start with another first
