@@ -241,6 +241,8 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     for (size_t k = 0; k < redrawn; ++k) {
       again.push_back(unscreened[order[k]]);
       again.back().evaluations = share(kRedrawShare, redrawn);
+      // Every fit screens as many again: each takes its place's draw, whichever start holds it.
+      again.back().apart = false;
     }
     search.RunAll(again, coarseSpectra, spectra);
     for (size_t k = 0; k < redrawn; ++k) {
