@@ -219,11 +219,10 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   plan.Grant(kFineStage, shares(kFollowShare, followed));
   plan.Grant(kRefineStage, kRefineRounds * refineEvaluations);
   if (lowTone) plan.Grant(kWaveStage, share(kWaveShare, 1));
-  // The screen's share is the starts every fit screens; each start apart adds a share as large, which
-  // the polish goes without.
-  const long long screenShare =
-      share(kScreenShare, static_cast<size_t>(std::count_if(starts.begin(), starts.end(),
-                                                            [](const StartSound& s) { return !s.apart; })));
+  // The screen's share goes to the starts every fit screens; each start apart screens on as large a
+  // share of its own, which the polish goes without.
+  const auto apart = std::count_if(starts.begin(), starts.end(), [](const StartSound& s) { return s.apart; });
+  const long long screenShare = share(kScreenShare, starts.size() - static_cast<size_t>(apart));
   plan.Begin(kScreenStage, screenShare * static_cast<long long>(runs.size()));
 
   for (Run& run : runs) run.evaluations = screenShare;
@@ -241,7 +240,8 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     for (size_t k = 0; k < redrawn; ++k) {
       again.push_back(unscreened[order[k]]);
       again.back().evaluations = share(kRedrawShare, redrawn);
-      // Every fit screens as many again: each takes its place's draw, whichever start holds it.
+      // Every fit screens as many again: each place takes its draw of the shared stream, whichever
+      // start holds it, so that a start apart among the best changes no later draw.
       again.back().apart = false;
     }
     search.RunAll(again, coarseSpectra, spectra);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -18,6 +19,8 @@ namespace boomforge {
 
 // The screen's first step of every variable, in [0, 1] units.
 inline constexpr double kScreenStep = 0.15;
+// The apart runs' stream is seeded with the fit's seed, these bits flipped.
+inline constexpr uint64_t kApartStream = 0x9e3779b97f4a7c15ULL;
 
 // One local search (NLopt's subplex) of one structure from one start. Runs are independent of each
 // other, so that they can run side by side and each gives the same result on any thread.
@@ -58,7 +61,7 @@ class Search {
         result_(result),
         jobs_(JobCount(options.jobs)),
         random_(options.seed),
-        apartRandom_(options.seed ^ 0x9e3779b97f4a7c15ULL) {}
+        apartRandom_(options.seed ^ kApartStream) {}
 
   bool Cancelled() const { return options_.cancel != nullptr && options_.cancel->load(); }
 
