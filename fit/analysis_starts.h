@@ -19,6 +19,9 @@ struct StartSound {
   SoundParameters p;
   EnvelopeTable envelopes;
   double step = kScreenStep;
+  // Offered beside the structures every fit screens: screened on a share and first steps of its own,
+  // so that offering it changes no other start's screen.
+  bool apart = false;
 };
 
 // The sound the program starts with, which also heads the presets.

@@ -30,11 +30,11 @@ namespace {
 constexpr double kCandidatesPerSecondAtOneSecond = 340.0;
 constexpr double kShortestCostSeconds = 0.25;
 
-// Shares of the budget: every structure coarsely, then the best few with every envelope point free,
-// then a refinement of the best sound, section by section, a low tone's waveform, a search of the
-// saved values' grid led by the samples, a polish of the saved values (which takes what is left)
-// and a tuning of the frequencies alone. Steps are the searches' first steps in [0, 1] units; the
-// floors those of the coarse and fine distances.
+// Shares of the budget: every structure coarsely (a start apart with a share of its own), then the
+// best few with every envelope point free, then a refinement of the best sound, section by section, a
+// low tone's waveform, a search of the saved values' grid led by the samples, a polish of the saved
+// values (which takes what is left) and a tuning of the frequencies alone. Steps are the searches'
+// first steps in [0, 1] units; the floors those of the coarse and fine distances.
 constexpr double kScreenShare = 0.29;
 constexpr double kFollowShare = 0.25;
 // The best few structures of the screen are screened once more from their start with another first
@@ -186,6 +186,7 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     SoundEncoding encoding = EncodeSound(start.p, start.envelopes, longestGap, true);
     encoding.timeLimit = std::max(static_cast<double>(target.size()), LongestTime(start.envelopes));
     runs.push_back(MakeRun(std::move(encoding), start.step));
+    runs.back().apart = start.apart;
   }
 
   // The starts themselves, measured with D.
@@ -218,9 +219,13 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
   plan.Grant(kFineStage, shares(kFollowShare, followed));
   plan.Grant(kRefineStage, kRefineRounds * refineEvaluations);
   if (lowTone) plan.Grant(kWaveStage, share(kWaveShare, 1));
-  plan.Begin(kScreenStage, shares(kScreenShare, runs.size()));
+  // The screen's share goes to the starts every fit screens; each start apart screens on as large a
+  // share of its own, which the polish goes without.
+  const auto apart = std::count_if(starts.begin(), starts.end(), [](const StartSound& s) { return s.apart; });
+  const long long screenShare = share(kScreenShare, starts.size() - static_cast<size_t>(apart));
+  plan.Begin(kScreenStage, screenShare * static_cast<long long>(runs.size()));
 
-  for (Run& run : runs) run.evaluations = share(kScreenShare, runs.size());
+  for (Run& run : runs) run.evaluations = screenShare;
   const std::vector<Run> unscreened = runs;
   search.RunAll(runs, coarseSpectra, spectra);
   std::vector<size_t> order(runs.size());
@@ -235,6 +240,9 @@ FitResult FitSound(const std::vector<float>& target, const FitOptions& options) 
     for (size_t k = 0; k < redrawn; ++k) {
       again.push_back(unscreened[order[k]]);
       again.back().evaluations = share(kRedrawShare, redrawn);
+      // Every fit screens as many again: each place takes its draw of the shared stream, whichever
+      // start holds it, so that a start apart among the best changes no later draw.
+      again.back().apart = false;
     }
     search.RunAll(again, coarseSpectra, spectra);
     for (size_t k = 0; k < redrawn; ++k) {

@@ -268,13 +268,8 @@ std::optional<StartSound> OvertonesAtThePeaks(const Spectra& s, const Shape& sha
 void AddOvertonesAtThePeaks(std::vector<StartSound>& starts, const Spectra& s, const Shape& shape, double targetRms) {
   std::optional<StartSound> read = OvertonesAtThePeaks(s, shape, targetRms);
   if (!read) return;
-  const SoundParameters& r = read->p;
-  const bool screened = std::any_of(starts.begin(), starts.end(), [&](const StartSound& start) {
-    const SoundParameters& p = start.p;
-    return p.chkOn[kSectionOvertones] == 1 && p.comOMethod == r.comOMethod && p.comOW1 == r.comOW1 &&
-           p.comOW2 == r.comOW2 && p.chkOTrack1 == r.chkOTrack1 && p.chkOTrack2 == r.chkOTrack2;
-  });
-  if (!screened) starts.push_back(std::move(*read));
+  read->apart = true;
+  starts.push_back(std::move(*read));
 }
 
 }  // namespace boomforge

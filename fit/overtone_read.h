@@ -52,9 +52,7 @@ OvertoneModulation ReadModulation(const std::vector<std::pair<double, double>>& 
 // partials beside it.
 std::optional<StartSound> OvertonesAtThePeaks(const Spectra& s, const Shape& shape, double targetRms);
 
-// starts with the overtones at the peaks as one more structure, where no start has the overtones
-// with the read's method, waves and tracking already: a structure twice over only takes from the
-// screen's shares of the others.
+// starts with the overtones at the peaks as one more structure apart, where the read finds them.
 void AddOvertonesAtThePeaks(std::vector<StartSound>& starts, const Spectra& s, const Shape& shape, double targetRms);
 
 }  // namespace boomforge

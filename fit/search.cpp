@@ -182,7 +182,9 @@ std::vector<Candidate> DiscreteNeighbours(const Candidate& c) {
 
 std::vector<double> Search::RunAll(std::vector<Run>& runs, const Spectra& target, const Spectra& d) {
   // The seed sets each run's first steps, and so the path it takes.
-  for (Run& run : runs) run.step *= 0.75 + 0.5 * static_cast<double>(random_() >> 11) * 0x1.0p-53;
+  for (Run& run : runs) {
+    run.step *= 0.75 + 0.5 * static_cast<double>((run.apart ? apartRandom_ : random_)() >> 11) * 0x1.0p-53;
+  }
   std::atomic<size_t> next{0};
   const auto work = [&] {
     CandidateRenderer renderer;

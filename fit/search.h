@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -18,6 +19,8 @@ namespace boomforge {
 
 // The screen's first step of every variable, in [0, 1] units.
 inline constexpr double kScreenStep = 0.15;
+// The apart runs' stream is seeded with the fit's seed, these bits flipped.
+inline constexpr uint64_t kApartStream = 0x9e3779b97f4a7c15ULL;
 
 // One local search (NLopt's subplex) of one structure from one start. Runs are independent of each
 // other, so that they can run side by side and each gives the same result on any thread.
@@ -32,6 +35,8 @@ struct Run {
   // rendered from such values, is a narrow pit in a plain (16-bit rounding makes any other sound's
   // quiet parts differ), so that it leads to the tone's exact phase, sweep and level.
   const std::vector<float>* wave = nullptr;
+  // Draws its first steps from a stream of its own, so that it changes no other run's draws.
+  bool apart = false;
 };
 
 // Squared difference of x from the target, over the longer of the two, relative to the target's energy.
@@ -55,7 +60,8 @@ class Search {
         options_(options),
         result_(result),
         jobs_(JobCount(options.jobs)),
-        random_(options.seed) {}
+        random_(options.seed),
+        apartRandom_(options.seed ^ kApartStream) {}
 
   bool Cancelled() const { return options_.cancel != nullptr && options_.cancel->load(); }
 
@@ -120,6 +126,7 @@ class Search {
   int jobs_;
   long long spent_ = 0;
   std::mt19937_64 random_;
+  std::mt19937_64 apartRandom_;  // the apart runs' draws
   std::mutex progressMutex_;
   double reported_ = 1e300;
   std::optional<std::pair<ToneSweep, double>> toneRead_;

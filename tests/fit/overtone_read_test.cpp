@@ -119,31 +119,36 @@ TEST(OvertonesAtThePeaks, ReadsNothingWithoutAWavesHarmonicsAndPartialsBesideThe
   }
 }
 
-// The read is one more structure to screen only where no start has it: the starts screen a ring
-// of two squares already.
-TEST(AddOvertonesAtThePeaks, AddsOnlyAStructureTheStartsLack) {
-  const struct {
-    Case sound;
-    bool added;
-  } cases[] = {
-      {{kMethodFreqMod, kWaveSquare, kWaveSquare, "515.0", "603.8", 44, true, 0, 0}, true},
-      {{kMethodRingMod, kWaveSaw, kWaveSine, "301.0", "712.0", 70, false, 0, 0}, true},
-      {{kMethodRingMod, kWaveSquare, kWaveSquare, "532.0", "432.5", 79, false, 0, 0}, false},
+// The read is one more structure to screen wherever it fires, also where a start has its structure
+// already (the starts screen a ring of two squares): apart, on a share and first steps of its own.
+TEST(AddOvertonesAtThePeaks, AddsTheReadBesideAStartOfTheSameStructure) {
+  const Case cases[] = {
+      {kMethodFreqMod, kWaveSquare, kWaveSquare, "515.0", "603.8", 44, true, 0, 0},
+      {kMethodRingMod, kWaveSaw, kWaveSine, "301.0", "712.0", 70, false, 0, 0},
+      {kMethodRingMod, kWaveSquare, kWaveSquare, "532.0", "432.5", 79, false, 0, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.sound.f1) + " / " + c.sound.f2);
-    const std::vector<float> x = Target(Overtones(c.sound));
+  bool alike = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.f1) + " / " + c.f2);
+    const std::vector<float> x = Target(Overtones(c));
     DistanceMeter meter;
     const Spectra s = meter.Analyse(x.data(), x.size());
     const Shape shape = Analyse(s, x);
     std::vector<StartSound> starts = AnalysisStarts(shape);
     const size_t before = starts.size();
-    AddOvertonesAtThePeaks(starts, s, shape, Rms(x));
-    ASSERT_EQ(starts.size(), before + (c.added ? 1 : 0));
-    if (c.added) {
-      EXPECT_EQ(starts.back().p.comOMethod, c.sound.method);
+    for (const StartSound& start : starts) {
+      const SoundParameters& p = start.p;
+      alike = alike || (p.chkOn[kSectionOvertones] == 1 && p.comOMethod == c.method && p.comOW1 == c.wave1 &&
+                        p.comOW2 == c.wave2);
     }
+    AddOvertonesAtThePeaks(starts, s, shape, Rms(x));
+    ASSERT_EQ(starts.size(), before + 1);
+    EXPECT_EQ(starts.back().p.comOMethod, c.method);
+    EXPECT_EQ(starts.back().p.comOW1, c.wave1);
+    EXPECT_EQ(starts.back().p.comOW2, c.wave2);
+    EXPECT_TRUE(starts.back().apart);
   }
+  EXPECT_TRUE(alike) << "no case has a start of its structure";
 }
 
 }  // namespace

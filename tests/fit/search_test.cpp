@@ -184,6 +184,43 @@ TEST(SearchProbe, SwitchesOnABandAsReadFromTheTarget) {
   }
 }
 
+// A run apart draws its first steps from a stream of its own: screened in the midst of the others, it
+// changes none of their results, nor those of a second round of them (as the second screen draws
+// after the first); in the shared stream it would change both.
+TEST(SearchRunAll, ARunApartChangesNoOtherRunsFirstSteps) {
+  const Candidate truth = LowToneAndBand();
+  std::vector<boomforge::Run> runs;
+  for (const char* f2 : {"35.00", "30.50", "25.00"}) {
+    Candidate start = truth;
+    start.p.txtTF2 = f2;
+    start.p.sliLev[kSectionBand1] = 100;
+    runs.push_back(MakeRun(EncodeSound(start.p, start.envelopes, 44100, true), kScreenStep));
+    runs.back().evaluations = 40;
+  }
+  boomforge::Run extra = runs.front();
+  // The runs' best points, in the first round and in the second, with the extra run screened second.
+  const auto screened = [&](std::optional<bool> apart) {
+    std::vector<std::vector<double>> points;
+    AgainstRenderOf(truth, truth, [&](Search& search, const Spectra& spectra, const FitResult&) {
+      for (int round = 0; round < 2; ++round) {
+        std::vector<boomforge::Run> screen = runs;
+        if (apart && round == 0) {
+          screen.insert(screen.begin() + 1, extra);
+          screen[1].apart = *apart;
+        }
+        search.RunAll(screen, spectra, spectra);
+        if (apart && round == 0) screen.erase(screen.begin() + 1);
+        for (const boomforge::Run& run : screen) points.push_back(run.x);
+      }
+      return truth;
+    });
+    return points;
+  };
+  const auto alone = screened(std::nullopt);
+  EXPECT_EQ(screened(true), alone);
+  EXPECT_NE(screened(false), alone) << "the runs' results do not depend on their draws";
+}
+
 TEST(SearchTuning, ReachesTheTargetsHundredthsBelowThePolishsSteps) {
   // A tone under an FM pair of overtones and a short band, whose D is narrow in every frequency.
   Candidate truth;
