@@ -132,10 +132,18 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   // first; ten per thread let a long sound near the end of the kit start
   // before the short ones listed ahead of it.
   const size_t batch = static_cast<size_t>(std::max(1, jobs));
-  const size_t mostInFlight = 10 * batch;
+  const size_t mostQueued = 10 * batch;
   if (jobs > 1) {
-    queue.emplace(jobs, std::move(soundsToRead), mostInFlight, true);
+    queue.emplace(jobs, std::move(soundsToRead), mostQueued, true);
   }
+  // Where the fsyncs wait for a disk, the WAVs that the threads hold in their
+  // batches count too: the threads then run dry together and put their
+  // batches in place at once, their fsyncs waiting side by side (a higher cap
+  // measured slower on ext4 at 4 jobs). Elsewhere nothing waits, and the
+  // threads hold full batches without running dry between this thread's rounds.
+  const auto mostInFlight = [&] {
+    return queue->SyncsWaitForDisk() ? mostQueued : mostQueued + queue->MostHeld();
+  };
   size_t nextRead = 0;
   struct Pending {
     fs::path wavPath;
@@ -230,7 +238,7 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
           queue->Submit(pending.size() - 1, PrepareRender(p, envelopes, state),
                         render.wavPath.string(),
                         render.existed ? AtomicFile::kMayExist : AtomicFile::kAbsent);
-          while (queue->InFlight() >= mostInFlight) collect(kPumpInterval);
+          while (queue->InFlight() >= mostInFlight()) collect(kPumpInterval);
         }
       }
     }

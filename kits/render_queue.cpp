@@ -29,7 +29,8 @@ RenderQueue::RenderQueue(int threads, std::vector<std::string> readAhead, size_t
       readAhead_(std::max<size_t>(1, ahead)),
       deferDirectorySync_(deferDirectorySync) {
   const int count = std::max(1, threads);
-  heldPerThread_ = kMostHeldFiles / static_cast<size_t>(count);
+  heldPerThread_ =
+      std::clamp<size_t>(kMostHeldFiles / static_cast<size_t>(count), 1, AtomicFileBatch::kMostFiles);
   workers_.reserve(static_cast<size_t>(count));
   // Stacks small enough that the C library keeps those of ended threads for
   // the next run (up to 40 MB): of 8 MB stacks, every run mapped most afresh
@@ -162,6 +163,12 @@ void RenderQueue::Work() {
   const auto putInPlace = [&] {
     std::vector<Finished> done;
     held.PutInPlace([&](size_t tag, RenderResult& result) { done.push_back({tag, std::move(result)}); });
+    if (held.WaitedForDisk()) {
+      syncs_.store(kSyncsWaited, std::memory_order_release);
+    } else {
+      int unknown = kSyncsUnknown;
+      syncs_.compare_exchange_strong(unknown, kSyncsNeverWaited, std::memory_order_acq_rel);
+    }
     bool wake = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -70,6 +71,12 @@ class RenderQueue {
   // rendered, or timeout passed: one wake-up for many renders. None when
   // nothing is in flight.
   std::vector<Finished> Collect(size_t least, std::chrono::milliseconds timeout, Wait wait = kFinished);
+  // Whether the fsyncs of the WAVs put in place wait for a disk: yes until a
+  // batch was put in place without waiting, and yes once one has waited.
+  bool SyncsWaitForDisk() const { return syncs_.load(std::memory_order_acquire) != kSyncsNeverWaited; }
+  // The WAVs that the threads together may hold in their batches, written and
+  // not yet in place.
+  size_t MostHeld() const { return heldPerThread_ * workers_.size(); }
 
   // File i of the files to read ahead; files are taken in list order, each
   // once. One that no worker has begun yet is read here.
@@ -116,6 +123,8 @@ class RenderQueue {
   size_t readAhead_ = 0;
   bool deferDirectorySync_ = false;
   size_t heldPerThread_ = 0;  // WAVs a thread puts in place together, at most
+  enum Syncs { kSyncsUnknown, kSyncsNeverWaited, kSyncsWaited };
+  std::atomic<int> syncs_{kSyncsUnknown};
   RenderScratch ownScratch_;  // for Submit's renders when there are no threads
   std::vector<pthread_t> workers_;
 };

@@ -534,15 +534,18 @@ long SleepsOfThisThread() {
   return usage.ru_nvcsw;
 }
 std::atomic<bool> alwaysBesideHelpers{false};
+std::atomic<bool> neverWaitForDisk{false};
 
 }  // namespace
 
 void AtomicFileBatch::SyncFiles() {
+  waitedForDisk_ = false;
   if (files_.empty()) return;
   const long sleeps = SleepsOfThisThread();
   files_.front().SyncWhole();
-  const bool disk = alwaysBesideHelpers.load(std::memory_order_relaxed) || SleepsOfThisThread() != sleeps;
-  if (files_.size() == 1 || !disk) {
+  const bool slept = !neverWaitForDisk.load(std::memory_order_relaxed) && SleepsOfThisThread() != sleeps;
+  waitedForDisk_ = alwaysBesideHelpers.load(std::memory_order_relaxed) || slept;
+  if (files_.size() == 1 || !waitedForDisk_) {
     // The batch's other files are fsynced by its own thread.
     for (size_t i = 1; i < files_.size(); ++i) files_[i].SyncWhole();
     return;
@@ -596,6 +599,8 @@ std::vector<std::string> AtomicFileBatch::Commit() {
 void AllowUnnamedTemporaryFiles(bool allow) { unnamedFilesAllowed.store(allow); }
 
 void AlwaysSyncBesideHelpers(bool always) { alwaysBesideHelpers.store(always); }
+
+void SyncsNeverWaitForDisk(bool never) { neverWaitForDisk.store(never); }
 
 uint64_t DirectorySyncCount() { return directorySyncs.load(); }
 

@@ -120,11 +120,15 @@ class AtomicFileBatch {
   // DeferDirectorySync). Gives each file's error ("" when it is in place), in
   // that order, and leaves the batch empty.
   std::vector<std::string> Commit();
+  // Whether the last Commit's fsyncs waited for a disk (its first one slept),
+  // or were taken as if they had (AlwaysSyncBesideHelpers).
+  bool WaitedForDisk() const { return waitedForDisk_; }
 
  private:
   void SyncFiles();
 
   size_t mostFiles_;
+  bool waitedForDisk_ = false;
   std::vector<AtomicFile> files_;
   uint64_t bytes_ = 0;
 };
@@ -139,6 +143,8 @@ void AllowUnnamedTemporaryFiles(bool allow);
 // With true, helper threads join the fsyncs of every batch of several files,
 // as where an fsync waits for a disk (for tests).
 void AlwaysSyncBesideHelpers(bool always);
+// With true, no fsync counts as waiting for a disk, as on tmpfs (for tests).
+void SyncsNeverWaitForDisk(bool never);
 
 // Flushes the directory's entries (the names of renamed files) to disk.
 void SyncDirectory(const std::string& directory);

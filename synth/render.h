@@ -129,6 +129,8 @@ class BatchedRenders {
   }
   bool empty() const { return held_.empty(); }
   bool Full() const { return batch_.Full(); }
+  // Whether the last PutInPlace's fsyncs waited for a disk.
+  bool WaitedForDisk() const { return batch_.WaitedForDisk(); }
   // Commits the batch and hands each render on: report(Tag&, RenderResult&).
   template <typename Report>
   void PutInPlace(Report&& report) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -126,6 +127,29 @@ TEST_P(GenerationJobsTest, EveryWavReportedIsWholeAndInPlaceAndTheFolderIsSynced
     EXPECT_GE(syncs, 1u);
     EXPECT_LT(syncs, static_cast<uint64_t>(kSounds));
   }
+}
+
+// Ten renders per thread are in flight, and where the fsyncs never wait for
+// a disk, also the WAVs that the threads hold in their batches (16 each), so
+// that a thread holding a full batch does not leave the others without work.
+// (Where they wait, those WAVs count among the ten: the threads run dry and
+// put their batches in place together. RenderQueueTest checks which is which.)
+TEST_F(GenerationTest, WhereFsyncsNeverWaitTheWavsHeldInBatchesDoNotCountAsInFlight) {
+  constexpr int kSounds = 200;
+  constexpr int kJobs = 2;
+  for (int i = 0; i < kSounds; ++i) AddSound("s" + std::to_string(i) + ".bf", "same length");
+  SyncsNeverWaitForDisk(true);
+  int started = 0;
+  int ended = 0;
+  int most = 0;  // started and not yet reported
+  GenerationHooks hooks;
+  hooks.renderStarted = [&](int, int, const fs::path&) { most = std::max(most, ++started - ended); };
+  hooks.renderEnded = [&](const fs::path&, const RenderResult&) { ++ended; };
+  const GenerationSummary summary = Run(hooks, false, kJobs);
+  SyncsNeverWaitForDisk(false);
+  EXPECT_EQ(summary.rendered, kSounds);
+  EXPECT_EQ(ended, kSounds);
+  EXPECT_GE(most, 10 * kJobs + 16 * kJobs);
 }
 
 // A WAV still waiting in its batch when something takes its place fails

@@ -14,6 +14,7 @@
 #include "model/envelope.h"
 #include "model/sound_file.h"
 #include "model/sound_parameters.h"
+#include "platform/atomic_file.h"
 
 namespace boomforge {
 namespace {
@@ -124,6 +125,44 @@ TEST(RenderQueueTest, ARenderIsDoneBeforeItsWavIsInPlace) {
     }
     EXPECT_EQ(finished, kRenders);
     EXPECT_EQ(queue.Unrendered(), 0u);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// A queue takes its WAVs' fsyncs as waiting for a disk until a batch is put
+// in place without waiting, and for good once one has waited.
+TEST(RenderQueueTest, FsyncsCountAsWaitingForADiskUntilABatchIsPutInPlaceWithoutWaiting) {
+  std::string pattern = (fs::temp_directory_path() / "boomforge-queue-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  struct Case {
+    const char* name;
+    std::vector<bool> batchesWait;  // one WAV each, in turn
+    bool waits;
+  };
+  const Case cases[] = {
+      {"nothing put in place yet", {}, true},
+      {"no batch waited", {false, false}, false},
+      {"a later batch waited", {false, true, false}, true},
+      {"the first batch waited", {true, false}, true},
+  };
+  EngineState state;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderQueue queue(1);
+    for (size_t i = 0; i < c.batchesWait.size(); ++i) {
+      AlwaysSyncBesideHelpers(c.batchesWait[i]);
+      SyncsNeverWaitForDisk(!c.batchesWait[i]);
+      queue.Submit(i, ToneOf(1000, state), (dir / ("sound" + std::to_string(i) + ".wav")).string());
+      // The thread has nothing else to render: it puts the WAV in place alone.
+      const std::vector<RenderQueue::Finished> done = queue.Collect(1, std::chrono::seconds(10));
+      EXPECT_EQ(done.size(), 1u);
+      for (const RenderQueue::Finished& one : done) EXPECT_TRUE(one.result.ok) << one.result.reason;
+    }
+    AlwaysSyncBesideHelpers(false);
+    SyncsNeverWaitForDisk(false);
+    EXPECT_EQ(queue.SyncsWaitForDisk(), c.waits);
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
