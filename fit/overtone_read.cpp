@@ -160,11 +160,8 @@ OvertoneModulation ReadModulation(const std::vector<std::pair<double, double>>& 
   if (first <= 0 && higher <= 0) {
     // No sidebands: the two waves added, the second's from its own harmonics.
     read.method = kMethodAdd;
-    const std::vector<std::pair<double, double>> own{{modulatorHz, PowerAt(peaks, modulatorHz)},
-                                                     {2 * modulatorHz, PowerAt(peaks, 2 * modulatorHz)},
-                                                     {3 * modulatorHz, PowerAt(peaks, 3 * modulatorHz)},
-                                                     {4 * modulatorHz, PowerAt(peaks, 4 * modulatorHz)},
-                                                     {5 * modulatorHz, PowerAt(peaks, 5 * modulatorHz)}};
+    std::vector<std::pair<double, double>> own;
+    for (int j = 1; j <= kOwnHarmonics; ++j) own.emplace_back(j * modulatorHz, PowerAt(peaks, j * modulatorHz));
     const std::optional<HarmonicSeries> second = own.front().second > 0 ? FindHarmonicSeries(own) : std::nullopt;
     read.wave = second ? second->wave : kWaveSine;
     read.param = kAddedParam;

@@ -22,6 +22,7 @@
 #include "fit/sound_encoding.h"
 #include "synth/engine_constants.h"
 #include "synth/envelope_eval.h"
+#include "synth/filter.h"
 #include "synth/frequency_text.h"
 #include "synth/overtones.h"
 
@@ -510,14 +511,14 @@ struct FirstFilter {
   // The master filter of c over its first count samples; empty where it is off.
   static FirstFilter Of(const Candidate& c, size_t count) {
     FirstFilter f;
-    if (!Ticked(c.p.MasterFilter) || count == 0) return f;
-    const double stretch = std::clamp(LeadingNumber(c.p.MasterLength), 10.0, 1000.0) / 100.0;
-    const EnvelopeSource source = MakeEnvelopeSource(c.envelopes.Row(kEnvFilter), stretch);
+    const FilterParams params = PrepareFilter(c.p);
+    if (params.routing != FilterRouting::kMaster || count == 0) return f;
+    const EnvelopeSource source = MakeEnvelopeSource(c.envelopes.Row(kEnvFilter), StretchFactor(c.p));
     EnvelopeState state;
     f.coefficients.resize(count);
     EnvelopeGains(state, source, 0, f.coefficients.data(), count);
     for (double& v : f.coefficients) v = std::pow(10.0, v - 1);
-    f.h = Ticked(c.p.chkHPF) ? 1.0 : 0.0;
+    f.h = params.h;
     return f;
   }
 
@@ -547,11 +548,8 @@ class FirstSamples {
     const size_t n = psi.size();
     const double segment = static_cast<double>(n - 1) / static_cast<double>(kHats - 1);
     for (size_t k = 0; k < n; ++k) {
-      const double u = static_cast<double>(k) / segment;
-      const size_t left = std::min(static_cast<size_t>(u), kHats - 2);
-      const double w = u - static_cast<double>(left);
-      const double s = std::sin(psi[k]), co = std::cos(psi[k]);
-      const std::array<double, 4> basis{(1 - w) * s, (1 - w) * co, w * s, w * co};
+      size_t left = 0;
+      const std::array<double, 4> basis = Basis(psi, k, segment, left);
       for (size_t i = 0; i < 4; ++i) {
         for (size_t j = 0; j < 4; ++j) gram_[(2 * left + i) * kParts + 2 * left + j] += basis[i] * basis[j];
         right_[2 * left + i] += basis[i] * x[k];
@@ -598,20 +596,24 @@ class FirstSamples {
  private:
   static constexpr size_t kParts = 2 * kHats;  // each knot's hat times sin(psi) and times cos(psi)
 
+  // Sample k's four nonzero parts, of the knots left and left + 1 (segment samples apart).
+  static std::array<double, 4> Basis(const std::vector<double>& psi, size_t k, double segment, size_t& left) {
+    const double u = static_cast<double>(k) / segment;
+    left = std::min(static_cast<size_t>(u), kHats - 2);
+    const double w = u - static_cast<double>(left);
+    const double s = std::sin(psi[k]), co = std::cos(psi[k]);
+    return {(1 - w) * s, (1 - w) * co, w * s, w * co};
+  }
+
   // Each part filtered whole: the filter carries a part on past its hat.
   void Filtered(const std::vector<float>& x, const std::vector<double>& psi, const FirstFilter& filter) {
     const size_t n = std::min(psi.size(), filter.coefficients.size());
     const double segment = static_cast<double>(n - 1) / static_cast<double>(kHats - 1);
     std::vector<std::vector<double>> parts(kParts, std::vector<double>(n, 0.0));
     for (size_t k = 0; k < n; ++k) {
-      const double u = static_cast<double>(k) / segment;
-      const size_t left = std::min(static_cast<size_t>(u), kHats - 2);
-      const double w = u - static_cast<double>(left);
-      const double s = std::sin(psi[k]), co = std::cos(psi[k]);
-      parts[2 * left][k] = (1 - w) * s;
-      parts[2 * left + 1][k] = (1 - w) * co;
-      parts[2 * left + 2][k] = w * s;
-      parts[2 * left + 3][k] = w * co;
+      size_t left = 0;
+      const std::array<double, 4> basis = Basis(psi, k, segment, left);
+      for (size_t i = 0; i < 4; ++i) parts[2 * left + i][k] = basis[i];
       energy_ += static_cast<double>(x[k]) * x[k];
     }
     for (std::vector<double>& part : parts) filter.Run(part);

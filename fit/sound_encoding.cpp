@@ -57,13 +57,17 @@ std::string PhaseBoxText(double degrees) {
   return text;
 }
 
+double StretchFactor(const SoundParameters& p) {
+  return std::clamp(LeadingNumber(p.MasterLength), 10.0, 1000.0) / 100.0;
+}
+
 void NormaliseSound(SoundParameters& p, EnvelopeTable& envelopes) {
   const double tuning = TuningFactor(p.MasterTune).value_or(1.0);
   for (const char* name : {"txtTF1", "txtTF2", "txtOF1", "txtOF2", "txtNF", "txtNF2"}) {
     std::string& box = FindControl(name)->textField(p);
     if (const std::optional<double> hz = BoxHz(box)) box = FrequencyBoxText(*hz * tuning);
   }
-  const double stretch = std::clamp(LeadingNumber(p.MasterLength), 10.0, 1000.0) / 100.0;
+  const double stretch = StretchFactor(p);
   for (int e = 1; e <= kEnvelopeCount; ++e) {
     EnvelopeRow& row = envelopes.Row(e);
     const int end = EndMarkSlot(row);

@@ -47,6 +47,9 @@ struct SoundEncoding {
 // search changes one number where the sound has one meaning.
 void NormaliseSound(SoundParameters& p, EnvelopeTable& envelopes);
 
+// The factor Stretch sets every envelope time to, as the renderer clamps it.
+double StretchFactor(const SoundParameters& p);
+
 // The encoding of a (normalised) sound; envelope gaps may grow to longestGap samples. A coarse
 // encoding moves each envelope as a whole, a fine one every point.
 SoundEncoding EncodeSound(const SoundParameters& p, const EnvelopeTable& envelopes, double longestGap,
