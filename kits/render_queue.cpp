@@ -73,15 +73,15 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path, AtomicFile
     std::optional<DeferDirectorySync> deferred;
     if (deferDirectorySync_) deferred.emplace();
     Finished done{tag, RunRender(job, path, {}, ownScratch_, target)};
-    const std::lock_guard<std::mutex> lock(mutex_);
     ++submitted_;
-    ++rendered_;
+    rendered_.fetch_add(1, std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> lock(mutex_);
     finished_.push_back(std::move(done));
     return;
   }
+  ++submitted_;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    ++submitted_;
     const int64_t samples = job.samples();
     tasks_.push_back({tag, samples, std::move(job), std::move(path), target});
     std::push_heap(tasks_.begin(), tasks_.end(), GoesAfter);
@@ -89,20 +89,17 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path, AtomicFile
   taskReady_.notify_one();
 }
 
-size_t RenderQueue::Unrendered() {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return submitted_ - rendered_;
-}
-
 std::vector<RenderQueue::Finished> RenderQueue::Collect(size_t least, std::chrono::milliseconds timeout,
                                                         Wait wait) {
   std::vector<Finished> done;
   if (inFlight_ == 0) return done;
   std::unique_lock<std::mutex> lock(mutex_);
-  if (wait == kRendered && submitted_ > rendered_) {
-    renderedWanted_ = rendered_ + std::clamp<size_t>(least, 1, submitted_ - rendered_);
-    finishedReady_.wait_for(lock, timeout, [this] { return rendered_ >= renderedWanted_; });
-    renderedWanted_ = 0;
+  const size_t rendered = rendered_.load();
+  if (wait == kRendered && submitted_ > rendered) {
+    const size_t wanted = rendered + std::clamp<size_t>(least, 1, submitted_ - rendered);
+    renderedWanted_.store(wanted);
+    finishedReady_.wait_for(lock, timeout, [this, wanted] { return rendered_.load() >= wanted; });
+    renderedWanted_.store(0);
   } else {
     wanted_ = std::clamp<size_t>(least, 1, inFlight_);
     finishedReady_.wait_for(lock, timeout, [this] { return finished_.size() >= wanted_; });
@@ -116,41 +113,58 @@ std::vector<RenderQueue::Finished> RenderQueue::Collect(size_t least, std::chron
 }
 
 bool RenderQueue::CanRead() const {
-  return nextRead_ < readPaths_.size() && nextRead_ < readsTaken_ + readAhead_;
+  const size_t next = nextRead_.load(std::memory_order_relaxed);
+  return next < readPaths_.size() &&
+         next < readsTaken_.load(std::memory_order_relaxed) + readAhead_;
+}
+
+std::optional<size_t> RenderQueue::BeginRead(size_t ahead) {
+  size_t next = nextRead_.load(std::memory_order_relaxed);
+  do {
+    if (next >= readPaths_.size() || next >= readsTaken_.load(std::memory_order_relaxed) + ahead) {
+      return std::nullopt;
+    }
+    // Relaxed: the slot is handed on by its ready flag, not by this count.
+  } while (!nextRead_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed));
+  return next;
 }
 
 void RenderQueue::Read(size_t i) {
-  ReadSlot slot;
+  ReadSlot& slot = reads_[i];
   try {
     slot.file = ParseSoundFile(readPaths_[i]);
   } catch (...) {
     slot.error = std::current_exception();
   }
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    reads_[i] = std::move(slot);
+  slot.ready.store(true);
+  if (readWaited_.load() == i) {
+    // Taking mutex_ between the waiter's look at ready and its sleep would
+    // not do: it holds mutex_ from the one to the other.
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    readReady_.notify_one();
   }
-  readReady_.notify_all();
 }
 
 SoundFileData RenderQueue::TakeRead(size_t i) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (i == nextRead_) {
+  ReadSlot& slot = reads_[i];
+  size_t unbegun = i;
+  if (nextRead_.compare_exchange_strong(unbegun, i + 1, std::memory_order_relaxed)) {
     // Nobody has begun it: faster here than waking a worker.
-    ++nextRead_;
-    lock.unlock();
     Read(i);
-    lock.lock();
+  } else if (!slot.ready.load(std::memory_order_acquire)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    readWaited_.store(i);
+    readReady_.wait(lock, [&slot] { return slot.ready.load(); });
+    readWaited_.store(kNoRead, std::memory_order_relaxed);
   }
-  readReady_.wait(lock, [this, i] { return reads_[i].file || reads_[i].error; });
-  ReadSlot slot = std::move(reads_[i]);
-  reads_[i] = {};
+  std::optional<SoundFileData> file = std::move(slot.file);
+  const std::exception_ptr error = std::move(slot.error);
+  slot.file.reset();
   // No thread is woken for the next read: a busy one takes it between
   // renders, and one that nobody took by then is read here.
-  readsTaken_ = i + 1;
-  lock.unlock();
-  if (slot.error) std::rethrow_exception(slot.error);
-  return std::move(*slot.file);
+  readsTaken_.store(i + 1, std::memory_order_relaxed);
+  if (error) std::rethrow_exception(error);
+  return std::move(*file);
 }
 
 void RenderQueue::Work() {
@@ -189,15 +203,20 @@ void RenderQueue::Work() {
       }
       taskReady_.wait(lock, [this] { return stopping_ || CanRead() || !tasks_.empty(); });
       // A read goes first while few are ready ahead of the submitting thread.
-      if (!stopping_ && CanRead() &&
-          (tasks_.empty() || nextRead_ < readsTaken_ + readAhead_ / 2)) {
-        const size_t i = nextRead_++;
-        lock.unlock();
-        Read(i);
+      if (!stopping_) {
+        const std::optional<size_t> read = BeginRead(tasks_.empty() ? readAhead_ : readAhead_ / 2);
+        if (read) {
+          lock.unlock();
+          Read(*read);
+          continue;
+        }
+      }
+      // Every task submitted is rendered, even when stopping. (The read
+      // seen above may have been begun by the submitting thread meanwhile.)
+      if (tasks_.empty()) {
+        if (stopping_) return;
         continue;
       }
-      // Every task submitted is rendered, even when stopping.
-      if (tasks_.empty()) return;
       std::pop_heap(tasks_.begin(), tasks_.end(), GoesAfter);
       task = std::move(tasks_.back());
       tasks_.pop_back();
@@ -205,13 +224,13 @@ void RenderQueue::Work() {
     held.Run(task.tag, [&](AtomicFileBatch* batch) {
       return RunRender(task.job, task.path, {}, scratch, task.target, batch);
     });
-    bool wake = false;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      ++rendered_;
-      wake = renderedWanted_ > 0 && rendered_ >= renderedWanted_;
+    const size_t rendered = rendered_.fetch_add(1) + 1;
+    const size_t wanted = renderedWanted_.load();
+    if (wanted > 0 && rendered >= wanted) {
+      // As in Read: the submitting thread looks at rendered_ and sleeps under mutex_.
+      { const std::lock_guard<std::mutex> lock(mutex_); }
+      finishedReady_.notify_all();
     }
-    if (wake) finishedReady_.notify_all();
     if (held.Full()) putInPlace();
   }
 }
