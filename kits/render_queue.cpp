@@ -18,6 +18,28 @@ constexpr size_t kWorkerStack = 2 << 20;
 // far below the usual limit of 1024 open files.
 constexpr size_t kMostHeldFiles = 256;
 
+// About 20 us of trying (a pause is about 10 ns on older cores, 40 on newer).
+constexpr int kLockTries = 2000;
+
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Locks mutex, trying for a while before sleeping on it: it is held for well
+// under a microsecond at a time, while a thread that sleeps on it waits for
+// the scheduler to wake it (0.1-1 ms measured, with every core busy).
+std::unique_lock<std::mutex> LockSoon(std::mutex& mutex) {
+  for (int i = 0; i < kLockTries; ++i) {
+    if (mutex.try_lock()) return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+    SpinPause();
+  }
+  return std::unique_lock<std::mutex>(mutex);
+}
+
 }  // namespace
 
 int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
@@ -81,7 +103,7 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path, AtomicFile
   }
   ++submitted_;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = LockSoon(mutex_);
     const int64_t samples = job.samples();
     tasks_.push_back({tag, samples, std::move(job), std::move(path), target});
     std::push_heap(tasks_.begin(), tasks_.end(), GoesAfter);
@@ -194,7 +216,7 @@ void RenderQueue::Work() {
   for (;;) {
     Task task;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock = LockSoon(mutex_);
       if (!held.empty() && tasks_.empty()) {
         // Nothing to render meanwhile.
         lock.unlock();
