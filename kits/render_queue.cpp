@@ -253,7 +253,11 @@ void RenderQueue::Work() {
       { const std::lock_guard<std::mutex> lock(mutex_); }
       finishedReady_.notify_all();
     }
-    if (held.Full()) putInPlace();
+    // Where fsyncs never wait for a disk, a batch saves nothing, and WAVs
+    // held to the end would be linked together by every thread at once,
+    // each waiting for the folder's lock (33 us a link at 15 threads, 4 us
+    // alone): each goes in place once written.
+    if (held.Full() || !SyncsWaitForDisk()) putInPlace();
   }
 }
 

@@ -29,7 +29,8 @@ int DefaultJobs();
 // Runs prepared renders on worker threads, without hooks; their results come
 // back, in the order they finish, to the thread that submitted them, once
 // their WAVs are in place. A thread puts the WAVs it wrote in place together
-// (AtomicFileBatch) when it has a batch full or nothing left to render. Of the
+// (AtomicFileBatch) when it has a batch full or nothing left to render, or
+// each once written where fsyncs do not wait for a disk. Of the
 // renders waiting, the longest goes first, so that the last to finish are
 // short ones, not one long render with every other thread idle. The same
 // threads can read the sound files ahead of the submitting thread, which then
