@@ -160,8 +160,8 @@ void RenderQueue::Read(size_t i) {
   }
   slot.ready.store(true);
   if (readWaited_.load() == i) {
-    // Taking mutex_ between the waiter's look at ready and its sleep would
-    // not do: it holds mutex_ from the one to the other.
+    // The waiter looks at ready and falls asleep under mutex_: taken once
+    // here, the notify cannot come between the two.
     { const std::lock_guard<std::mutex> lock(mutex_); }
     readReady_.notify_one();
   }
@@ -249,7 +249,7 @@ void RenderQueue::Work() {
     const size_t rendered = rendered_.fetch_add(1) + 1;
     const size_t wanted = renderedWanted_.load();
     if (wanted > 0 && rendered >= wanted) {
-      // As in Read: the submitting thread looks at rendered_ and sleeps under mutex_.
+      // As in Read: the submitting thread looks at rendered_ and falls asleep under mutex_.
       { const std::lock_guard<std::mutex> lock(mutex_); }
       finishedReady_.notify_all();
     }
