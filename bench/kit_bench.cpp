@@ -129,14 +129,16 @@ int CoresAllowed() {
 }
 
 std::vector<int> ThreadCounts() {
-  std::vector<int> counts = {1, 2, 4, 8, DefaultJobs(), CoresAllowed()};
+  std::vector<int> counts = {1, 2, 4, 8, DefaultJobs(), CoresAllowed() - 1, CoresAllowed()};
+  counts.erase(std::remove(counts.begin(), counts.end(), 0), counts.end());
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
   return counts;
 }
 
-// 1, 2, 4, 8, every core and every core allowed; wall time, with the CPU time
-// of all threads beside it.
+// 1, 2, 4, 8, every core, every core allowed, and all of those but one (a core
+// left for the submitting thread); wall time, with the CPU time of all threads
+// beside it.
 void OnThreadCounts(benchmark::internal::Benchmark* b) {
   for (const int jobs : ThreadCounts()) b->Arg(jobs);
   b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

@@ -11,7 +11,7 @@ kit benchmarks, their in-memory twins and the per-thread kernels, at the given t
 Each round takes the median of its repetitions; a speed-up is computed within a round (its own
 1-thread time), as the 1-thread time wanders from minute to minute on a busy machine. The table
 gives the median over rounds and the range. Thread counts must be among those kit_bench runs
-(1, 2, 4, 8, the machine's cores and the cores allowed by taskset). TMPDIR defaults to /dev/shm.
+(1, 2, 4, 8, the machine's cores, the cores allowed by taskset and one fewer). TMPDIR defaults to /dev/shm.
 """
 import argparse
 import json

@@ -18,6 +18,28 @@ constexpr size_t kWorkerStack = 2 << 20;
 // far below the usual limit of 1024 open files.
 constexpr size_t kMostHeldFiles = 256;
 
+// About 20 us of trying (a pause is about 10 ns on older cores, 40 on newer).
+constexpr int kLockTries = 2000;
+
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Locks mutex, trying for a while before sleeping on it: it is held for well
+// under a microsecond at a time, while a thread that sleeps on it waits for
+// the scheduler to wake it (0.1-1 ms measured, with every core busy).
+std::unique_lock<std::mutex> LockSoon(std::mutex& mutex) {
+  for (int i = 0; i < kLockTries; ++i) {
+    if (mutex.try_lock()) return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+    SpinPause();
+  }
+  return std::unique_lock<std::mutex>(mutex);
+}
+
 }  // namespace
 
 int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
@@ -73,15 +95,15 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path, AtomicFile
     std::optional<DeferDirectorySync> deferred;
     if (deferDirectorySync_) deferred.emplace();
     Finished done{tag, RunRender(job, path, {}, ownScratch_, target)};
-    const std::lock_guard<std::mutex> lock(mutex_);
     ++submitted_;
-    ++rendered_;
+    rendered_.fetch_add(1, std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> lock(mutex_);
     finished_.push_back(std::move(done));
     return;
   }
+  ++submitted_;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    ++submitted_;
+    const auto lock = LockSoon(mutex_);
     const int64_t samples = job.samples();
     tasks_.push_back({tag, samples, std::move(job), std::move(path), target});
     std::push_heap(tasks_.begin(), tasks_.end(), GoesAfter);
@@ -89,20 +111,17 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path, AtomicFile
   taskReady_.notify_one();
 }
 
-size_t RenderQueue::Unrendered() {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return submitted_ - rendered_;
-}
-
 std::vector<RenderQueue::Finished> RenderQueue::Collect(size_t least, std::chrono::milliseconds timeout,
                                                         Wait wait) {
   std::vector<Finished> done;
   if (inFlight_ == 0) return done;
   std::unique_lock<std::mutex> lock(mutex_);
-  if (wait == kRendered && submitted_ > rendered_) {
-    renderedWanted_ = rendered_ + std::clamp<size_t>(least, 1, submitted_ - rendered_);
-    finishedReady_.wait_for(lock, timeout, [this] { return rendered_ >= renderedWanted_; });
-    renderedWanted_ = 0;
+  const size_t rendered = rendered_.load();
+  if (wait == kRendered && submitted_ > rendered) {
+    const size_t wanted = rendered + std::clamp<size_t>(least, 1, submitted_ - rendered);
+    renderedWanted_.store(wanted);
+    finishedReady_.wait_for(lock, timeout, [this, wanted] { return rendered_.load() >= wanted; });
+    renderedWanted_.store(0);
   } else {
     wanted_ = std::clamp<size_t>(least, 1, inFlight_);
     finishedReady_.wait_for(lock, timeout, [this] { return finished_.size() >= wanted_; });
@@ -116,41 +135,58 @@ std::vector<RenderQueue::Finished> RenderQueue::Collect(size_t least, std::chron
 }
 
 bool RenderQueue::CanRead() const {
-  return nextRead_ < readPaths_.size() && nextRead_ < readsTaken_ + readAhead_;
+  const size_t next = nextRead_.load(std::memory_order_relaxed);
+  return next < readPaths_.size() &&
+         next < readsTaken_.load(std::memory_order_relaxed) + readAhead_;
+}
+
+std::optional<size_t> RenderQueue::BeginRead(size_t ahead) {
+  size_t next = nextRead_.load(std::memory_order_relaxed);
+  do {
+    if (next >= readPaths_.size() || next >= readsTaken_.load(std::memory_order_relaxed) + ahead) {
+      return std::nullopt;
+    }
+    // Relaxed: the slot is handed on by its ready flag, not by this count.
+  } while (!nextRead_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed));
+  return next;
 }
 
 void RenderQueue::Read(size_t i) {
-  ReadSlot slot;
+  ReadSlot& slot = reads_[i];
   try {
     slot.file = ParseSoundFile(readPaths_[i]);
   } catch (...) {
     slot.error = std::current_exception();
   }
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    reads_[i] = std::move(slot);
+  slot.ready.store(true);
+  if (readWaited_.load() == i) {
+    // The waiter looks at ready and falls asleep under mutex_: taken once
+    // here, the notify cannot come between the two.
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    readReady_.notify_one();
   }
-  readReady_.notify_all();
 }
 
 SoundFileData RenderQueue::TakeRead(size_t i) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (i == nextRead_) {
+  ReadSlot& slot = reads_[i];
+  size_t unbegun = i;
+  if (nextRead_.compare_exchange_strong(unbegun, i + 1, std::memory_order_relaxed)) {
     // Nobody has begun it: faster here than waking a worker.
-    ++nextRead_;
-    lock.unlock();
     Read(i);
-    lock.lock();
+  } else if (!slot.ready.load(std::memory_order_acquire)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    readWaited_.store(i);
+    readReady_.wait(lock, [&slot] { return slot.ready.load(); });
+    readWaited_.store(kNoRead, std::memory_order_relaxed);
   }
-  readReady_.wait(lock, [this, i] { return reads_[i].file || reads_[i].error; });
-  ReadSlot slot = std::move(reads_[i]);
-  reads_[i] = {};
+  std::optional<SoundFileData> file = std::move(slot.file);
+  const std::exception_ptr error = std::move(slot.error);
+  slot.file.reset();
   // No thread is woken for the next read: a busy one takes it between
   // renders, and one that nobody took by then is read here.
-  readsTaken_ = i + 1;
-  lock.unlock();
-  if (slot.error) std::rethrow_exception(slot.error);
-  return std::move(*slot.file);
+  readsTaken_.store(i + 1, std::memory_order_relaxed);
+  if (error) std::rethrow_exception(error);
+  return std::move(*file);
 }
 
 void RenderQueue::Work() {
@@ -180,7 +216,7 @@ void RenderQueue::Work() {
   for (;;) {
     Task task;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock = LockSoon(mutex_);
       if (!held.empty() && tasks_.empty()) {
         // Nothing to render meanwhile.
         lock.unlock();
@@ -189,15 +225,20 @@ void RenderQueue::Work() {
       }
       taskReady_.wait(lock, [this] { return stopping_ || CanRead() || !tasks_.empty(); });
       // A read goes first while few are ready ahead of the submitting thread.
-      if (!stopping_ && CanRead() &&
-          (tasks_.empty() || nextRead_ < readsTaken_ + readAhead_ / 2)) {
-        const size_t i = nextRead_++;
-        lock.unlock();
-        Read(i);
+      if (!stopping_) {
+        const std::optional<size_t> read = BeginRead(tasks_.empty() ? readAhead_ : readAhead_ / 2);
+        if (read) {
+          lock.unlock();
+          Read(*read);
+          continue;
+        }
+      }
+      // Every task submitted is rendered, even when stopping. (The read
+      // seen above may have been begun by the submitting thread meanwhile.)
+      if (tasks_.empty()) {
+        if (stopping_) return;
         continue;
       }
-      // Every task submitted is rendered, even when stopping.
-      if (tasks_.empty()) return;
       std::pop_heap(tasks_.begin(), tasks_.end(), GoesAfter);
       task = std::move(tasks_.back());
       tasks_.pop_back();
@@ -205,14 +246,18 @@ void RenderQueue::Work() {
     held.Run(task.tag, [&](AtomicFileBatch* batch) {
       return RunRender(task.job, task.path, {}, scratch, task.target, batch);
     });
-    bool wake = false;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      ++rendered_;
-      wake = renderedWanted_ > 0 && rendered_ >= renderedWanted_;
+    const size_t rendered = rendered_.fetch_add(1) + 1;
+    const size_t wanted = renderedWanted_.load();
+    if (wanted > 0 && rendered >= wanted) {
+      // As in Read: the submitting thread looks at rendered_ and falls asleep under mutex_.
+      { const std::lock_guard<std::mutex> lock(mutex_); }
+      finishedReady_.notify_all();
     }
-    if (wake) finishedReady_.notify_all();
-    if (held.Full()) putInPlace();
+    // Where fsyncs never wait for a disk, a batch saves nothing, and WAVs
+    // held to the end would be linked together by every thread at once,
+    // each waiting for the folder's lock (33 us a link at 15 threads, 4 us
+    // alone): each goes in place once written.
+    if (held.Full() || !SyncsWaitForDisk()) putInPlace();
   }
 }
 

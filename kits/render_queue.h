@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <map>
@@ -28,7 +29,8 @@ int DefaultJobs();
 // Runs prepared renders on worker threads, without hooks; their results come
 // back, in the order they finish, to the thread that submitted them, once
 // their WAVs are in place. A thread puts the WAVs it wrote in place together
-// (AtomicFileBatch) when it has a batch full or nothing left to render. Of the
+// (AtomicFileBatch) when it has a batch full or nothing left to render, or
+// each once written where fsyncs do not wait for a disk. Of the
 // renders waiting, the longest goes first, so that the last to finish are
 // short ones, not one long render with every other thread idle. The same
 // threads can read the sound files ahead of the submitting thread, which then
@@ -62,7 +64,7 @@ class RenderQueue {
   size_t InFlight() const { return inFlight_; }
   // Submitted and not yet rendered: waiting, or being rendered. A render
   // whose WAV waits in its thread's batch is no longer one of them.
-  size_t Unrendered();
+  size_t Unrendered() const { return submitted_ - rendered_.load(std::memory_order_relaxed); }
   // What Collect waits for: renders finished (their WAVs in place), or only
   // rendered (WAVs perhaps still waiting in a batch).
   enum Wait { kFinished, kRendered };
@@ -97,7 +99,9 @@ class RenderQueue {
   static void* StartWorker(void* queue);
   void Work();
   bool CanRead() const;  // with mutex_ held
-  void Read(size_t i);   // with mutex_ not held
+  // Begins the next read, if reads may go so far ahead: its index, or none.
+  std::optional<size_t> BeginRead(size_t ahead);
+  void Read(size_t i);  // with mutex_ not held
 
   std::mutex mutex_;
   std::condition_variable taskReady_;
@@ -107,19 +111,34 @@ class RenderQueue {
   std::deque<Finished> finished_;
   bool stopping_ = false;
   size_t wanted_ = 0;  // finished renders the submitting thread waits for (0: not waiting)
-  size_t submitted_ = 0;
-  size_t rendered_ = 0;
-  size_t renderedWanted_ = 0;  // rendered_ that it waits for instead (0: not waiting)
-  size_t inFlight_ = 0;  // touched by the submitting thread only
-  bool ended_ = false;   // the same; a later Submit renders at once
+  // Counted without mutex_, which every thread takes for tasks: a render
+  // takes it only to wake the submitting thread waiting for renderedWanted_
+  // (0: not waiting). Both sequentially consistent: of a thread that counts
+  // a render and then reads renderedWanted_, and the submitting thread that
+  // sets renderedWanted_ and then reads the count, one sees the other.
+  std::atomic<size_t> rendered_{0};
+  std::atomic<size_t> renderedWanted_{0};
+  size_t submitted_ = 0;  // touched by the submitting thread only
+  size_t inFlight_ = 0;   // the same
+  bool ended_ = false;    // the same; a later Submit renders at once
+  // A file read ahead, handed on without mutex_: its reader fills it and
+  // then sets ready (release), the submitting thread takes it once it sees
+  // ready (acquire). Waiting for one, that thread names it in readWaited_
+  // first; ready and readWaited_ are sequentially consistent for the same
+  // reason as rendered_.
   struct ReadSlot {
     std::optional<SoundFileData> file;
     std::exception_ptr error;
+    std::atomic<bool> ready{false};
   };
+  static constexpr size_t kNoRead = SIZE_MAX;
   std::vector<std::string> readPaths_;
   std::vector<ReadSlot> reads_;
-  size_t nextRead_ = 0;   // the next file to begin reading
-  size_t readsTaken_ = 0;
+  // The next file to begin reading: claimed by a compare-and-swap, as the
+  // submitting thread claims one without mutex_.
+  std::atomic<size_t> nextRead_{0};
+  std::atomic<size_t> readsTaken_{0};  // only bounds how far reads go ahead: relaxed
+  std::atomic<size_t> readWaited_{kNoRead};
   size_t readAhead_ = 0;
   bool deferDirectorySync_ = false;
   size_t heldPerThread_ = 0;  // WAVs a thread puts in place together, at most

@@ -130,6 +130,35 @@ TEST(RenderQueueTest, ARenderIsDoneBeforeItsWavIsInPlace) {
   fs::remove_all(dir, ec);
 }
 
+// Where fsyncs do not wait for a disk, a thread puts each WAV in place once
+// written, though more renders wait for it.
+TEST(RenderQueueTest, WhereFsyncsNeverWaitEachWavIsInPlaceOnceWritten) {
+  std::string pattern = (fs::temp_directory_path() / "boomforge-queue-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  EngineState state;
+  SyncsNeverWaitForDisk(true);
+  {
+    RenderQueue queue(1);
+    // Put in place alone (nothing else to render): the fsyncs did not wait.
+    queue.Submit(0, ToneOf(1000, state), (dir / "first.wav").string());
+    EXPECT_EQ(queue.Collect(1, std::chrono::seconds(10)).size(), 1u);
+    ASSERT_FALSE(queue.SyncsWaitForDisk());
+    // Each long enough that the second is still being rendered when the first is in place.
+    queue.Submit(1, ToneOf(4000000, state), (dir / "sound1.wav").string());
+    queue.Submit(2, ToneOf(4000000, state), (dir / "sound2.wav").string());
+    const std::vector<RenderQueue::Finished> done = queue.Collect(1, std::chrono::seconds(20));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_TRUE(done[0].result.ok) << done[0].result.reason;
+    EXPECT_TRUE(fs::exists(dir / ("sound" + std::to_string(done[0].tag) + ".wav")));
+    EXPECT_EQ(queue.InFlight(), 1u);
+    EXPECT_EQ(queue.Collect(1, std::chrono::seconds(20)).size(), 1u);
+  }
+  SyncsNeverWaitForDisk(false);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 // A queue takes its WAVs' fsyncs as waiting for a disk until a batch is put
 // in place without waiting, and for good once one has waited.
 TEST(RenderQueueTest, FsyncsCountAsWaitingForADiskUntilABatchIsPutInPlaceWithoutWaiting) {
