@@ -139,8 +139,9 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   // Where the fsyncs wait for a disk, the WAVs that the threads hold in their
   // batches count too: the threads then run dry together and put their
   // batches in place at once, their fsyncs waiting side by side (a higher cap
-  // measured slower on ext4 at 4 jobs). Elsewhere nothing waits, and the
-  // threads hold full batches without running dry between this thread's rounds.
+  // measured slower on ext4 at 4 jobs). Elsewhere each WAV goes in place once
+  // written, and as many renders more again in flight keep every thread fed
+  // (measured faster at 15 jobs than ten per thread alone).
   const auto mostInFlight = [&] {
     return queue->SyncsWaitForDisk() ? mostQueued : mostQueued + queue->MostHeld();
   };

@@ -193,8 +193,8 @@ void RenderQueue::Work() {
   std::optional<DeferDirectorySync> deferred;
   if (deferDirectorySync_) deferred.emplace();
   RenderScratch scratch;
-  // The WAVs this thread wrote whole, put in place together; their renders
-  // are handed back only then.
+  // The WAVs this thread wrote whole, put in place together (or each once
+  // written, where fsyncs never wait); their renders are handed back only then.
   BatchedRenders<size_t> held(heldPerThread_);
   const auto putInPlace = [&] {
     std::vector<Finished> done;

@@ -130,8 +130,8 @@ TEST_P(GenerationJobsTest, EveryWavReportedIsWholeAndInPlaceAndTheFolderIsSynced
 }
 
 // Ten renders per thread are in flight, and where the fsyncs never wait for
-// a disk, also the WAVs that the threads hold in their batches (16 each), so
-// that a thread holding a full batch does not leave the others without work.
+// a disk, as many more as the threads could hold in their batches (16 each),
+// so that the threads are never left without work.
 // (Where they wait, those WAVs count among the ten: the threads run dry and
 // put their batches in place together. RenderQueueTest checks which is which.)
 TEST_F(GenerationTest, WhereFsyncsNeverWaitTheWavsHeldInBatchesDoNotCountAsInFlight) {

@@ -2,7 +2,6 @@
 // The order in which a render queue takes the renders waiting for a thread.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "model/sound_file.h"
 #include "model/sound_parameters.h"
 #include "platform/atomic_file.h"
+#include "tests/test_files.h"
 
 namespace boomforge {
 namespace {
@@ -32,9 +32,8 @@ RenderJob ToneOf(int samples, EngineState& state) {
 }
 
 TEST(RenderQueueTest, OfTheRendersWaitingTheLongestGoesFirst) {
-  std::string pattern = (fs::temp_directory_path() / "boomforge-queue-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const testing::TempDir temp("boomforge-queue-");
+  const fs::path& dir = temp.path();
 
   // The first keeps the one thread busy for far longer than the others take
   // to be submitted, so that they all wait; equal lengths go in turn.
@@ -59,16 +58,13 @@ TEST(RenderQueueTest, OfTheRendersWaitingTheLongestGoesFirst) {
     }
   }
   EXPECT_EQ(finished, expected);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 // Once told that nothing more comes, the threads still finish every render
 // waiting, and end; a render submitted after all is rendered at once.
 TEST(RenderQueueTest, AfterTheLastSubmitEveryRenderStillFinishes) {
-  std::string pattern = (fs::temp_directory_path() / "boomforge-queue-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const testing::TempDir temp("boomforge-queue-");
+  const fs::path& dir = temp.path();
   EngineState state;
   std::vector<size_t> finished;
   {
@@ -92,17 +88,14 @@ TEST(RenderQueueTest, AfterTheLastSubmitEveryRenderStillFinishes) {
   for (size_t i = 0; i < all.size(); ++i) all[i] = i;
   EXPECT_EQ(finished, all);
   EXPECT_TRUE(fs::exists(dir / "late.wav"));
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 // A render is counted done once rendered, though its WAV waits in its
 // thread's batch until the batch is full or nothing is left to render: the
 // submitting thread can hand out more renders meanwhile.
 TEST(RenderQueueTest, ARenderIsDoneBeforeItsWavIsInPlace) {
-  std::string pattern = (fs::temp_directory_path() / "boomforge-queue-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const testing::TempDir temp("boomforge-queue-");
+  const fs::path& dir = temp.path();
   EngineState state;
   constexpr size_t kRenders = 6;
   {
@@ -126,16 +119,13 @@ TEST(RenderQueueTest, ARenderIsDoneBeforeItsWavIsInPlace) {
     EXPECT_EQ(finished, kRenders);
     EXPECT_EQ(queue.Unrendered(), 0u);
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 // Where fsyncs do not wait for a disk, a thread puts each WAV in place once
 // written, though more renders wait for it.
 TEST(RenderQueueTest, WhereFsyncsNeverWaitEachWavIsInPlaceOnceWritten) {
-  std::string pattern = (fs::temp_directory_path() / "boomforge-queue-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const testing::TempDir temp("boomforge-queue-");
+  const fs::path& dir = temp.path();
   EngineState state;
   SyncsNeverWaitForDisk(true);
   {
@@ -155,16 +145,13 @@ TEST(RenderQueueTest, WhereFsyncsNeverWaitEachWavIsInPlaceOnceWritten) {
     EXPECT_EQ(queue.Collect(1, std::chrono::seconds(20)).size(), 1u);
   }
   SyncsNeverWaitForDisk(false);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 // A queue takes its WAVs' fsyncs as waiting for a disk until a batch is put
 // in place without waiting, and for good once one has waited.
 TEST(RenderQueueTest, FsyncsCountAsWaitingForADiskUntilABatchIsPutInPlaceWithoutWaiting) {
-  std::string pattern = (fs::temp_directory_path() / "boomforge-queue-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const testing::TempDir temp("boomforge-queue-");
+  const fs::path& dir = temp.path();
   struct Case {
     const char* name;
     std::vector<bool> batchesWait;  // one WAV each, in turn
@@ -193,8 +180,6 @@ TEST(RenderQueueTest, FsyncsCountAsWaitingForADiskUntilABatchIsPutInPlaceWithout
     SyncsNeverWaitForDisk(false);
     EXPECT_EQ(queue.SyncsWaitForDisk(), c.waits);
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace
