@@ -71,6 +71,17 @@ void BM_Kit1024SoundsAllWavsPresent(benchmark::State& bench) {
 }
 BENCHMARK(BM_Kit1024SoundsAllWavsPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One listing of a 256-sound kit with every WAV present, as each kit run begins.
+void BM_ListKit256(benchmark::State& bench) {
+  const fs::path kit = ShortSoundKit("listing", 256, true);
+  for (auto _ : bench) {
+    const KitListing listing = ListKit(kit);
+    if (listing.entries.size() != 256) bench.SkipWithError("kit was not listed");
+  }
+  fs::remove_all(kit);
+}
+BENCHMARK(BM_ListKit256)->Unit(benchmark::kMicrosecond);
+
 // No WAV exists: 1024 renders of 2400 samples each.
 void BM_Kit1024SoundsAllWavsAbsent(benchmark::State& bench) {
   const fs::path kit = ShortSoundKit("absent", 1024, false);

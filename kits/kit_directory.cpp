@@ -31,6 +31,11 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+std::string FirstUpper(std::string lower) {
+  if (!lower.empty()) lower[0] = UpperAscii(lower[0]);
+  return lower;
+}
+
 // Case-insensitive first, byte order as tie-break, so the order never depends
 // on the order of the directory listing.
 bool NameLess(const std::string& a, const std::string& b) {
@@ -145,11 +150,7 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && Lower(a) == Lower(b);
 }
 
-std::string CapitaliseName(const std::string& name) {
-  std::string out = Lower(name);
-  if (!out.empty()) out[0] = UpperAscii(out[0]);
-  return out;
-}
+std::string CapitaliseName(const std::string& name) { return FirstUpper(Lower(name)); }
 
 std::vector<std::string> ListKits(const fs::path& programDir) {
   std::vector<std::string> kits;
@@ -181,11 +182,16 @@ std::optional<fs::path> ResolveKit(const fs::path& programDir, const std::string
 
 void KitWavIndex::Add(const std::string& fileName) {
   const std::optional<std::string> stem = StemWithExtension(fileName, kWavExtension);
-  if (!stem) return;
-  std::vector<std::string>& names = byLowerStem_[Lower(*stem)];
+  if (stem) AddLower(Lower(*stem), fileName);
+}
+
+void KitWavIndex::AddLower(const std::string& lowerStem, const std::string& fileName) {
+  std::vector<std::string>& names = byLowerStem_[lowerStem];
   const auto at = std::lower_bound(names.begin(), names.end(), fileName);
   if (at == names.end() || *at != fileName) names.insert(at, fileName);
 }
+
+void KitWavIndex::Reserve(size_t stems) { byLowerStem_.reserve(stems); }
 
 void KitWavIndex::Remove(const std::string& fileName) {
   const std::optional<std::string> stem = StemWithExtension(fileName, kWavExtension);
@@ -197,53 +203,99 @@ void KitWavIndex::Remove(const std::string& fileName) {
   if (names.empty()) byLowerStem_.erase(found);
 }
 
-std::string KitWavIndex::Find(const std::string& name) const {
-  const auto found = byLowerStem_.find(Lower(name));
+std::string KitWavIndex::Find(const std::string& name) const { return FindLower(Lower(name), name); }
+
+std::string KitWavIndex::FindLower(const std::string& lowerName, std::string_view name) const {
+  const auto found = byLowerStem_.find(lowerName);
   if (found == byLowerStem_.end()) return {};
   for (const std::string& fileName : found->second) {
-    if (fileName.compare(0, name.size(), name) == 0) return fileName;
+    if (std::string_view(fileName).substr(0, name.size()) == name) return fileName;
   }
   return found->second.front();
 }
 
-KitListing ListKit(const fs::path& kitDir) {
-  const std::vector<DirectoryItem> items = ListDirectory(kitDir);
-  const std::vector<NamedFile> wavs = FilesWithExtension(items, kWavExtension);
-  KitListing listing;
-  for (const DirectoryItem& item : items) {
-    if (!item.regularFile || (!StemWithExtension(item.name, kSoundExtension) &&
-                              !StemWithExtension(item.name, kWavExtension))) {
-      listing.otherNames.push_back(item.name);
-    }
-  }
-  for (const NamedFile& wav : wavs) listing.wavs.Add(wav.fileName);
-  std::vector<KitEntry>& entries = listing.entries;
+namespace {
 
-  std::unordered_set<std::string> soundNames;  // lower case
-  for (const NamedFile& sound : FilesWithExtension(items, kSoundExtension)) {
+// A sound file or a WAV of a listing, its stem in lower case made once.
+struct ListedFile {
+  std::string* fileName;  // the listing's, moved from once the file is placed
+  size_t stemSize = 0;
+  std::string lowerStem;
+};
+
+// The stem's length when fileName ends in ext (any case) and leaves a name, else 0.
+size_t StemSize(std::string_view fileName, std::string_view ext) {
+  if (fileName.size() <= ext.size()) return 0;
+  const std::string_view tail = fileName.substr(fileName.size() - ext.size());
+  for (size_t i = 0; i < ext.size(); ++i) {
+    if (LowerAscii(tail[i]) != ext[i]) return 0;
+  }
+  return fileName.size() - ext.size();
+}
+
+ListedFile Listed(std::string& fileName, size_t stemSize) {
+  return {&fileName, stemSize, Lower(std::string_view(fileName).substr(0, stemSize))};
+}
+
+}  // namespace
+
+KitListing ListKit(const fs::path& kitDir) {
+  std::vector<DirectoryItem> items = ListDirectory(kitDir);
+  KitListing listing;
+  std::vector<ListedFile> sounds;
+  std::vector<ListedFile> wavs;
+  sounds.reserve(items.size());
+  wavs.reserve(items.size());
+  for (DirectoryItem& item : items) {
+    if (item.regularFile) {
+      if (const size_t stem = StemSize(item.name, kSoundExtension)) {
+        sounds.push_back(Listed(item.name, stem));
+        continue;
+      }
+      if (const size_t stem = StemSize(item.name, kWavExtension)) {
+        wavs.push_back(Listed(item.name, stem));
+        continue;
+      }
+    }
+    listing.otherNames.push_back(std::move(item.name));
+  }
+  listing.wavs.Reserve(wavs.size());
+  for (const ListedFile& wav : wavs) listing.wavs.AddLower(wav.lowerStem, *wav.fileName);
+
+  // Each entry with its sort key: the lower-case display, as NameLess sorts.
+  std::vector<KitEntry> entries;
+  std::vector<std::pair<std::string, size_t>> order;
+  entries.reserve(sounds.size() + wavs.size());
+  order.reserve(sounds.size() + wavs.size());
+  std::vector<std::string_view> soundNames;  // lower case, sorted
+  soundNames.reserve(sounds.size());
+  for (const ListedFile& sound : sounds) soundNames.push_back(sound.lowerStem);
+  std::sort(soundNames.begin(), soundNames.end());
+
+  for (const ListedFile& sound : sounds) {
     KitEntry entry;
-    entry.name = CapitaliseName(sound.stem);
+    entry.name = FirstUpper(sound.lowerStem);
     entry.display = entry.name;
-    entry.soundFile = sound.fileName;
-    entry.wavFile = listing.wavs.Find(sound.stem);
-    soundNames.insert(Lower(sound.stem));
+    entry.wavFile = listing.wavs.FindLower(sound.lowerStem,
+                                           std::string_view(*sound.fileName).substr(0, sound.stemSize));
+    entry.soundFile = std::move(*sound.fileName);
+    order.emplace_back(sound.lowerStem, entries.size());  // still in soundNames
     entries.push_back(std::move(entry));
   }
-
-  for (const NamedFile& wav : wavs) {
-    if (soundNames.count(Lower(wav.stem)) != 0) continue;
+  for (ListedFile& wav : wavs) {
+    if (std::binary_search(soundNames.begin(), soundNames.end(), std::string_view(wav.lowerStem))) continue;
     KitEntry entry;
-    entry.name = CapitaliseName(wav.stem);
+    entry.name = FirstUpper(wav.lowerStem);
     entry.display = entry.name + " ";
     entry.wavOnly = true;
-    entry.wavFile = wav.fileName;
+    entry.wavFile = std::move(*wav.fileName);
+    wav.lowerStem += ' ';
+    order.emplace_back(std::move(wav.lowerStem), entries.size());
     entries.push_back(std::move(entry));
   }
 
-  // Sorted as NameLess sorts the displays, with each lower-case display made once.
-  std::vector<std::pair<std::string, size_t>> order;
-  order.reserve(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) order.emplace_back(Lower(entries[i].display), i);
+  // Ties of the lower-case display broken by byte order, so that the order never
+  // depends on the order of the directory listing.
   std::sort(order.begin(), order.end(), [&entries](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;
     const KitEntry& x = entries[a.second];
@@ -252,10 +304,8 @@ KitListing ListKit(const fs::path& kitDir) {
     if (x.soundFile != y.soundFile) return x.soundFile < y.soundFile;
     return x.wavFile < y.wavFile;
   });
-  std::vector<KitEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const auto& [key, i] : order) sorted.push_back(std::move(entries[i]));
-  entries = std::move(sorted);
+  listing.entries.reserve(entries.size());
+  for (const auto& [key, i] : order) listing.entries.push_back(std::move(entries[i]));
   return listing;
 }
 

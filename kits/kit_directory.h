@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace boomforge {
@@ -47,9 +48,12 @@ std::vector<KitEntry> ListKitEntries(const std::filesystem::path& kitDir);
 class KitWavIndex {
  public:
   void Add(const std::string& fileName);
+  void AddLower(const std::string& lowerStem, const std::string& fileName);  // stem already lowered
+  void Reserve(size_t stems);
   void Remove(const std::string& fileName);
   // An exact match of the stem first, else the first in byte order; "" when there is none.
   std::string Find(const std::string& name) const;
+  std::string FindLower(const std::string& lowerName, std::string_view name) const;  // name already lowered
 
  private:
   std::unordered_map<std::string, std::vector<std::string>> byLowerStem_;  // each sorted by byte order
