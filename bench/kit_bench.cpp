@@ -22,6 +22,7 @@
 #include "kits/generation.h"
 #include "kits/kit_directory.h"
 #include "kits/render_queue.h"
+#include "kits/worker_pool.h"
 #include "model/envelope.h"
 #include "model/sound_parameters.h"
 #include "model/sound_file.h"
@@ -104,15 +105,25 @@ void RemoveWavs256(benchmark::State& bench, const fs::path& kit, const std::stri
   bench.ResumeTiming();
 }
 
+// The worker threads a kit run finds: parked by the iteration before (a
+// window's second run, and every run of a command line after its first), or
+// none, so that each iteration creates its threads as a process's first run does.
+enum class Threads { kParked, kFresh };
+
 // Renders the 256 sounds Sound0.bf .. Sound255.bf of kit (or as many as
 // given) afresh on every iteration with the given jobs, reports audio
 // seconds per second, then removes the kit. The WAVs are written again over
 // those of the iteration before, or with newWavs where none is left (the
 // common run: a kit's missing WAVs).
 void RenderKit256(benchmark::State& bench, const fs::path& kit, int jobs, bool newWavs = false,
-                  int sounds = 256) {
+                  int sounds = 256, Threads threads = Threads::kParked) {
   for (auto _ : bench) {
     if (newWavs) RemoveWavs256(bench, kit, "Sound", sounds);
+    if (threads == Threads::kFresh) {
+      bench.PauseTiming();
+      EndParkedThreads();
+      bench.ResumeTiming();
+    }
     SoundParameters p;
     EnvelopeTable e;
     SetStartupEnvelopes(e);
@@ -199,6 +210,14 @@ void BM_Kit256FactorySoundsNewWavs(benchmark::State& bench) {
   RenderKit256(bench, FactoryKit256("factory-new" + std::to_string(jobs)), jobs, true);
 }
 BENCHMARK(BM_Kit256FactorySoundsNewWavs)->Apply(OnThreadCounts);
+
+// As Kit256FactorySounds, each run creating its threads afresh.
+void BM_Kit256FactorySoundsFreshThreads(benchmark::State& bench) {
+  const int jobs = static_cast<int>(bench.range(0));
+  RenderKit256(bench, FactoryKit256("factory-fresh" + std::to_string(jobs)), jobs, false, 256,
+               Threads::kFresh);
+}
+BENCHMARK(BM_Kit256FactorySoundsFreshThreads)->Apply(OnThreadCounts);
 
 // The first 17 factory sounds once per thread, WAVs replaced: as the 256-sound
 // kit on 15 threads, at any thread count, a thread renders about 17 sounds in

@@ -21,8 +21,8 @@ import subprocess
 import sys
 
 # Fixed work split over N threads: speed-up t(1) / t(N).
-SHARED = ["Kit256FactorySounds", "Kit256FactorySoundsNewWavs", "Kit256FactorySoundsInMemory",
-          "Kit256FactoryWavWritesOnly", "Kit256FactoryNewWavWritesOnly",
+SHARED = ["Kit256FactorySounds", "Kit256FactorySoundsNewWavs", "Kit256FactorySoundsFreshThreads",
+          "Kit256FactorySoundsInMemory", "Kit256FactoryWavWritesOnly", "Kit256FactoryNewWavWritesOnly",
           "Kit256VariedSounds", "Kit256VariedSoundsInMemory"]
 # The same work on each of N threads: speed-up N t(1) / t(N).
 EACH = ["Kit17FactorySoundsPerThread", "EverySectionSoundOnEachThread", "SinKernelOnEachThread"]

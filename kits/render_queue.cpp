@@ -11,9 +11,6 @@ namespace boomforge {
 
 namespace {
 
-// A render, or the read of a sound file, takes under 192 KiB (a read keeps 64 KiB on the stack).
-constexpr size_t kWorkerStack = 2 << 20;
-
 // The WAVs that all threads together hold open, written and not yet in place:
 // far below the usual limit of 1024 open files.
 constexpr size_t kMostHeldFiles = 256;
@@ -53,30 +50,15 @@ RenderQueue::RenderQueue(int threads, std::vector<std::string> readAhead, size_t
   const int count = std::max(1, threads);
   heldPerThread_ =
       std::clamp<size_t>(kMostHeldFiles / static_cast<size_t>(count), 1, AtomicFileBatch::kMostFiles);
-  workers_.reserve(static_cast<size_t>(count));
-  // Stacks small enough that the C library keeps those of ended threads for
-  // the next run (up to 40 MB): of 8 MB stacks, every run mapped most afresh
-  // and unmapped them again, about 25 us of the calling thread's each way.
-  pthread_attr_t attributes;
-  const bool small = ::pthread_attr_init(&attributes) == 0;
-  if (small) ::pthread_attr_setstacksize(&attributes, kWorkerStack);
-  for (int i = 0; i < count; ++i) {
-    pthread_t worker;
-    // Fewer threads than asked for; with none, Submit renders at once.
-    if (::pthread_create(&worker, small ? &attributes : nullptr, &StartWorker, this) != 0) break;
-    workers_.push_back(worker);
-  }
-  if (small) ::pthread_attr_destroy(&attributes);
+  // Fewer threads than asked for; with none, Submit renders at once.
+  threads_ = crew_.Start(count, &StartWorker, this);
 }
 
-void* RenderQueue::StartWorker(void* queue) {
-  static_cast<RenderQueue*>(queue)->Work();
-  return nullptr;
-}
+void RenderQueue::StartWorker(void* queue) { static_cast<RenderQueue*>(queue)->Work(); }
 
 RenderQueue::~RenderQueue() {
   EndSubmitting();
-  for (const pthread_t worker : workers_) ::pthread_join(worker, nullptr);
+  crew_.Join();
 }
 
 void RenderQueue::EndSubmitting() {
@@ -91,7 +73,7 @@ void RenderQueue::EndSubmitting() {
 
 void RenderQueue::Submit(size_t tag, RenderJob job, std::string path, AtomicFile::Target target) {
   ++inFlight_;
-  if (workers_.empty() || ended_) {
+  if (threads_ == 0 || ended_) {
     std::optional<DeferDirectorySync> deferred;
     if (deferDirectorySync_) deferred.emplace();
     Finished done{tag, RunRender(job, path, {}, ownScratch_, target)};

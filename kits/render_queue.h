@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "kits/worker_pool.h"
 #include "model/sound_file.h"
 #include "platform/atomic_file.h"
 #include "synth/render.h"
@@ -26,9 +25,10 @@ namespace boomforge {
 // The number of renders a run does side by side unless told: the machine's cores.
 int DefaultJobs();
 
-// Runs prepared renders on worker threads, without hooks; their results come
-// back, in the order they finish, to the thread that submitted them, once
-// their WAVs are in place. A thread puts the WAVs it wrote in place together
+// Runs prepared renders on worker threads (a crew from the process's pool,
+// done with the queue's work once it is destroyed), without hooks; their
+// results come back, in the order they finish, to the thread that submitted
+// them, once their WAVs are in place. A thread puts the WAVs it wrote in place together
 // (AtomicFileBatch) when it has a batch full or nothing left to render, or
 // each once written where fsyncs do not wait for a disk. Of the
 // renders waiting, the longest goes first, so that the last to finish are
@@ -78,7 +78,7 @@ class RenderQueue {
   bool SyncsWaitForDisk() const { return syncs_.load(std::memory_order_acquire) != kSyncsNeverWaited; }
   // The WAVs that the threads together may hold in their batches, written and
   // not yet in place.
-  size_t MostHeld() const { return heldPerThread_ * workers_.size(); }
+  size_t MostHeld() const { return heldPerThread_ * static_cast<size_t>(threads_); }
 
   // File i of the files to read ahead; files are taken in list order, each
   // once. One that no worker has begun yet is read here.
@@ -96,7 +96,7 @@ class RenderQueue {
   static bool GoesAfter(const Task& a, const Task& b) {
     return a.samples != b.samples ? a.samples < b.samples : a.tag > b.tag;
   }
-  static void* StartWorker(void* queue);
+  static void StartWorker(void* queue);
   void Work();
   bool CanRead() const;  // with mutex_ held
   // Begins the next read, if reads may go so far ahead: its index, or none.
@@ -145,7 +145,9 @@ class RenderQueue {
   enum Syncs { kSyncsUnknown, kSyncsNeverWaited, kSyncsWaited };
   std::atomic<int> syncs_{kSyncsUnknown};
   RenderScratch ownScratch_;  // for Submit's renders when there are no threads
-  std::vector<pthread_t> workers_;
+  int threads_ = 0;
+  // Last, so that its threads are done before any other member goes.
+  WorkerCrew crew_;
 };
 
 // Hands values on in the order of their tags (0, 1, 2, ...), whichever comes

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kits/render_queue.h"
+#include "kits/worker_pool.h"
 #include "model/envelope.h"
 #include "model/sound_file.h"
 #include "model/sound_parameters.h"
@@ -180,6 +181,34 @@ TEST(RenderQueueTest, FsyncsCountAsWaitingForADiskUntilABatchIsPutInPlaceWithout
     SyncsNeverWaitForDisk(false);
     EXPECT_EQ(queue.SyncsWaitForDisk(), c.waits);
   }
+}
+
+// A queue's threads park once it is gone, and the next queue wakes them.
+TEST(RenderQueueTest, AQueueWakesTheThreadsOfTheQueueBefore) {
+  const testing::TempDir temp("boomforge-queue-");
+  EngineState state;
+  EndParkedThreads();
+  const size_t created = PooledThreadsCreated();
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    RenderQueue queue(3);
+    for (size_t i = 0; i < 6; ++i) {
+      queue.Submit(i, ToneOf(20000, state), temp.File("sound" + std::to_string(i) + ".wav"));
+    }
+    queue.EndSubmitting();
+    size_t finished = 0;
+    for (int wait = 0; queue.InFlight() > 0 && wait < 20; ++wait) {
+      for (const RenderQueue::Finished& done : queue.Collect(6, std::chrono::seconds(1))) {
+        EXPECT_TRUE(done.result.ok) << done.tag << " " << done.result.reason;
+        ++finished;
+      }
+    }
+    EXPECT_EQ(finished, 6u);
+  }
+  EXPECT_EQ(PooledThreadsCreated(), created + 3);
+  // None is still at a queue's work: only parked threads are ended here.
+  EndParkedThreads();
+  EXPECT_EQ(PooledThreads(), 0u);
 }
 
 }  // namespace
