@@ -3,8 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <barrier>
@@ -140,14 +138,6 @@ void RenderKit256(benchmark::State& bench, const fs::path& kit, int jobs, bool n
       benchmark::Counter(seconds * static_cast<double>(bench.iterations()),
                          benchmark::Counter::kIsRate);
   fs::remove_all(kit);
-}
-
-// The cores this process may run on (fewer than the machine's under taskset).
-int CoresAllowed() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return DefaultJobs();
-  return std::max(1, CPU_COUNT(&set));
 }
 
 std::vector<int> ThreadCounts() {

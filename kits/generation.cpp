@@ -134,7 +134,11 @@ GenerationSummary GenerateKitWavs(const fs::path& kitDir, SoundParameters& p,
   const size_t batch = static_cast<size_t>(std::max(1, jobs));
   const size_t mostQueued = 10 * batch;
   if (jobs > 1) {
-    queue.emplace(jobs, std::move(soundsToRead), mostQueued, true);
+    // With a thread for every core, this one would take a core from one of
+    // them whenever it wakes: it renders as the last of them instead,
+    // whenever it would wait for renders.
+    const bool rendersHere = jobs >= CoresAllowed();
+    queue.emplace(rendersHere ? jobs - 1 : jobs, std::move(soundsToRead), mostQueued, true, rendersHere);
   }
   // Where the fsyncs wait for a disk, the WAVs that the threads hold in their
   // batches count too: the threads then run dry together and put their

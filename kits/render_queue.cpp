@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "kits/render_queue.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -41,12 +43,20 @@ std::unique_lock<std::mutex> LockSoon(std::mutex& mutex) {
 
 int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
+int CoresAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return DefaultJobs();
+  return std::max(1, CPU_COUNT(&set));
+}
+
 RenderQueue::RenderQueue(int threads, std::vector<std::string> readAhead, size_t ahead,
-                         bool deferDirectorySync)
+                         bool deferDirectorySync, bool submitterRenders)
     : readPaths_(std::move(readAhead)),
       reads_(readPaths_.size()),
       readAhead_(std::max<size_t>(1, ahead)),
-      deferDirectorySync_(deferDirectorySync) {
+      deferDirectorySync_(deferDirectorySync),
+      submitterRenders_(submitterRenders) {
   const int count = std::max(1, threads);
   heldPerThread_ =
       std::clamp<size_t>(kMostHeldFiles / static_cast<size_t>(count), 1, AtomicFileBatch::kMostFiles);
@@ -97,16 +107,38 @@ std::vector<RenderQueue::Finished> RenderQueue::Collect(size_t least, std::chron
                                                         Wait wait) {
   std::vector<Finished> done;
   if (inFlight_ == 0) return done;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock<std::mutex> lock(mutex_);
   const size_t rendered = rendered_.load();
-  if (wait == kRendered && submitted_ > rendered) {
-    const size_t wanted = rendered + std::clamp<size_t>(least, 1, submitted_ - rendered);
+  const bool byRendered = wait == kRendered && submitted_ > rendered;
+  const size_t wanted = byRendered ? rendered + std::clamp<size_t>(least, 1, submitted_ - rendered)
+                                   : std::clamp<size_t>(least, 1, inFlight_);
+  const auto enough = [&] { return byRendered ? rendered_.load() >= wanted : finished_.size() >= wanted; };
+  // Rather than wait, this thread renders too, the longest first as the
+  // threads take them; its WAVs go in place one at a time.
+  while (submitterRenders_ && threads_ > 0 && !enough() && !tasks_.empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::pop_heap(tasks_.begin(), tasks_.end(), GoesAfter);
+    Task task = std::move(tasks_.back());
+    tasks_.pop_back();
+    lock.unlock();
+    Finished here{task.tag, {}};
+    {
+      std::optional<DeferDirectorySync> deferred;
+      if (deferDirectorySync_) deferred.emplace();
+      here.result = RunRender(task.job, task.path, {}, ownScratch_, task.target);
+    }
+    rendered_.fetch_add(1);
+    lock.lock();
+    finished_.push_back(std::move(here));
+  }
+  if (byRendered) {
     renderedWanted_.store(wanted);
-    finishedReady_.wait_for(lock, timeout, [this, wanted] { return rendered_.load() >= wanted; });
+    finishedReady_.wait_until(lock, deadline, enough);
     renderedWanted_.store(0);
   } else {
-    wanted_ = std::clamp<size_t>(least, 1, inFlight_);
-    finishedReady_.wait_for(lock, timeout, [this] { return finished_.size() >= wanted_; });
+    wanted_ = wanted;
+    finishedReady_.wait_until(lock, deadline, enough);
     wanted_ = 0;
   }
   done.reserve(finished_.size());

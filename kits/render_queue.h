@@ -24,6 +24,8 @@ namespace boomforge {
 
 // The number of renders a run does side by side unless told: the machine's cores.
 int DefaultJobs();
+// The cores this process may run on (fewer than the machine's under taskset).
+int CoresAllowed();
 
 // Runs prepared renders on worker threads (a crew from the process's pool,
 // done with the queue's work once it is destroyed), without hooks; their
@@ -47,8 +49,11 @@ class RenderQueue {
   // fewer than half of those are read, a read goes before any render. With
   // deferDirectorySync the renders leave their folder's fsync to the caller
   // (DeferDirectorySync), who must call SyncDirectory before it reports them.
+  // With submitterRenders, Collect renders waiting renders on the calling
+  // thread rather than wait for the threads: a thread fewer, where the
+  // submitting thread would otherwise take a core from one of them.
   explicit RenderQueue(int threads, std::vector<std::string> readAhead = {}, size_t ahead = 0,
-                       bool deferDirectorySync = false);
+                       bool deferDirectorySync = false, bool submitterRenders = false);
   ~RenderQueue();  // finishes every render submitted
   RenderQueue(const RenderQueue&) = delete;
   RenderQueue& operator=(const RenderQueue&) = delete;
@@ -78,7 +83,7 @@ class RenderQueue {
   bool SyncsWaitForDisk() const { return syncs_.load(std::memory_order_acquire) != kSyncsNeverWaited; }
   // The WAVs that the threads together may hold in their batches, written and
   // not yet in place.
-  size_t MostHeld() const { return heldPerThread_ * static_cast<size_t>(threads_); }
+  size_t MostHeld() const { return heldPerThread_ * static_cast<size_t>(threads_ + (submitterRenders_ ? 1 : 0)); }
 
   // File i of the files to read ahead; files are taken in list order, each
   // once. One that no worker has begun yet is read here.
@@ -141,10 +146,11 @@ class RenderQueue {
   std::atomic<size_t> readWaited_{kNoRead};
   size_t readAhead_ = 0;
   bool deferDirectorySync_ = false;
+  bool submitterRenders_ = false;
   size_t heldPerThread_ = 0;  // WAVs a thread puts in place together, at most
   enum Syncs { kSyncsUnknown, kSyncsNeverWaited, kSyncsWaited };
   std::atomic<int> syncs_{kSyncsUnknown};
-  RenderScratch ownScratch_;  // for Submit's renders when there are no threads
+  RenderScratch ownScratch_;  // for the submitting thread's renders
   int threads_ = 0;
   // Last, so that its threads are done before any other member goes.
   WorkerCrew crew_;

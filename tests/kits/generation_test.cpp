@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "kits/generation.h"
+#include "kits/render_queue.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -350,7 +351,8 @@ TEST_F(GenerationTest, AKitOf64VariedSoundsGivesTheSameBytesOnOneTwoAndEightThre
   std::vector<std::string> oneThread;
   SoundParameters lastSound;
   EngineState after;
-  for (const int jobs : {1, 2, 8}) {
+  // At every core allowed, the submitting thread renders too.
+  for (const int jobs : {1, 2, 8, CoresAllowed()}) {
     SCOPED_TRACE(std::to_string(jobs) + " jobs");
     p_ = SoundParameters();
     SetStartupEnvelopes(envelopes_);
