@@ -37,6 +37,21 @@ class FileSizeLimit {
   sighandler_t oldHandler_ = SIG_DFL;
 };
 
+// AtomicFile's fsync hooks (SyncsNeverWaitForDisk, AlwaysSyncBesideHelpers)
+// as set for as long as it lives, and both off again however the test ends.
+class FsyncHooks {
+ public:
+  FsyncHooks(bool neverWait, bool besideHelpers) { Set(neverWait, besideHelpers); }
+  ~FsyncHooks() { Set(false, false); }
+  FsyncHooks(const FsyncHooks&) = delete;
+  FsyncHooks& operator=(const FsyncHooks&) = delete;
+
+  void Set(bool neverWait, bool besideHelpers) {
+    SyncsNeverWaitForDisk(neverWait);
+    AlwaysSyncBesideHelpers(besideHelpers);
+  }
+};
+
 // The temporary files of AtomicFile in dir.
 inline std::vector<std::string> TemporaryFilesIn(const std::filesystem::path& dir) {
   std::vector<std::string> names;

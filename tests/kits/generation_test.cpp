@@ -16,6 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/profile_file.h"
 #include "tests/kits/varied_kit.h"
+#include "tests/file_faults.h"
 #include "tests/test_files.h"
 
 namespace boomforge {
@@ -139,7 +140,7 @@ TEST_F(GenerationTest, WhereFsyncsNeverWaitTheWavsHeldInBatchesDoNotCountAsInFli
   constexpr int kSounds = 200;
   constexpr int kJobs = 2;
   for (int i = 0; i < kSounds; ++i) AddSound("s" + std::to_string(i) + ".bf", "same length");
-  SyncsNeverWaitForDisk(true);
+  const testing::FsyncHooks asOnTmpfs(true, false);
   int started = 0;
   int ended = 0;
   int most = 0;  // started and not yet reported
@@ -147,7 +148,6 @@ TEST_F(GenerationTest, WhereFsyncsNeverWaitTheWavsHeldInBatchesDoNotCountAsInFli
   hooks.renderStarted = [&](int, int, const fs::path&) { most = std::max(most, ++started - ended); };
   hooks.renderEnded = [&](const fs::path&, const RenderResult&) { ++ended; };
   const GenerationSummary summary = Run(hooks, false, kJobs);
-  SyncsNeverWaitForDisk(false);
   EXPECT_EQ(summary.rendered, kSounds);
   EXPECT_EQ(ended, kSounds);
   EXPECT_GE(most, 10 * kJobs + 16 * kJobs);

@@ -16,6 +16,7 @@
 #include "model/sound_file.h"
 #include "model/sound_parameters.h"
 #include "platform/atomic_file.h"
+#include "tests/file_faults.h"
 #include "tests/test_files.h"
 
 namespace boomforge {
@@ -129,7 +130,7 @@ TEST(RenderQueueTest, WhereFsyncsNeverWaitEachWavIsInPlaceOnceWritten) {
   const testing::TempDir temp("boomforge-queue-");
   const fs::path& dir = temp.path();
   EngineState state;
-  SyncsNeverWaitForDisk(true);
+  const testing::FsyncHooks asOnTmpfs(true, false);
   {
     RenderQueue queue(1);
     // Put in place alone (nothing else to render): the fsyncs did not wait.
@@ -146,7 +147,6 @@ TEST(RenderQueueTest, WhereFsyncsNeverWaitEachWavIsInPlaceOnceWritten) {
     EXPECT_EQ(queue.InFlight(), 1u);
     EXPECT_EQ(queue.Collect(1, std::chrono::seconds(20)).size(), 1u);
   }
-  SyncsNeverWaitForDisk(false);
 }
 
 // A queue takes its WAVs' fsyncs as waiting for a disk until a batch is put
@@ -169,17 +169,16 @@ TEST(RenderQueueTest, FsyncsCountAsWaitingForADiskUntilABatchIsPutInPlaceWithout
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RenderQueue queue(1);
+    testing::FsyncHooks hooks(false, false);
     for (size_t i = 0; i < c.batchesWait.size(); ++i) {
-      AlwaysSyncBesideHelpers(c.batchesWait[i]);
-      SyncsNeverWaitForDisk(!c.batchesWait[i]);
+      hooks.Set(!c.batchesWait[i], c.batchesWait[i]);
       queue.Submit(i, ToneOf(1000, state), (dir / ("sound" + std::to_string(i) + ".wav")).string());
       // The thread has nothing else to render: it puts the WAV in place alone.
       const std::vector<RenderQueue::Finished> done = queue.Collect(1, std::chrono::seconds(10));
       EXPECT_EQ(done.size(), 1u);
       for (const RenderQueue::Finished& one : done) EXPECT_TRUE(one.result.ok) << one.result.reason;
     }
-    AlwaysSyncBesideHelpers(false);
-    SyncsNeverWaitForDisk(false);
+    hooks.Set(false, false);
     EXPECT_EQ(queue.SyncsWaitForDisk(), c.waits);
   }
 }

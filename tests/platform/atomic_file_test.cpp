@@ -304,10 +304,7 @@ TEST_F(AtomicFileTest, ABatchPutsItsFilesInPlaceOnlyAtCommitEachOrItsErrorAndSyn
 // Batches committed at once on many threads, their fsyncs shared with the
 // helper threads, each file's error in its place.
 TEST_F(AtomicFileTest, BatchesSyncedBesideHelpersOnManyThreadsPutEachFileInPlaceOrGiveItsError) {
-  struct SyncBesideHelpers {
-    SyncBesideHelpers() { AlwaysSyncBesideHelpers(true); }
-    ~SyncBesideHelpers() { AlwaysSyncBesideHelpers(false); }
-  } besideHelpers;
+  const testing::FsyncHooks besideHelpers(false, true);
   for (const bool unnamed : {true, false}) {
     SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files");
     AllowUnnamedTemporaryFiles(unnamed);
