@@ -17,6 +17,11 @@ namespace {
 // far below the usual limit of 1024 open files.
 constexpr size_t kMostHeldFiles = 256;
 
+// The longest render the submitting thread takes on itself (Collect): about
+// 6 ms here for the costliest sounds of this length, so that a window which
+// pumps its events between Collects stays responsive.
+constexpr int64_t kMostSamplesHere = 10 * 44100;
+
 // About 20 us of trying (a pause is about 10 ns on older cores, 40 on newer).
 constexpr int kLockTries = 2000;
 
@@ -115,9 +120,10 @@ std::vector<RenderQueue::Finished> RenderQueue::Collect(size_t least, std::chron
                                    : std::clamp<size_t>(least, 1, inFlight_);
   const auto enough = [&] { return byRendered ? rendered_.load() >= wanted : finished_.size() >= wanted; };
   // Rather than wait, this thread renders too, the longest first as the
-  // threads take them; its WAVs go in place one at a time.
+  // threads take them, while the longest waiting is short enough; its WAVs
+  // go in place one at a time.
   while (submitterRenders_ && threads_ > 0 && !enough() && !tasks_.empty() &&
-         std::chrono::steady_clock::now() < deadline) {
+         tasks_.front().samples <= kMostSamplesHere && std::chrono::steady_clock::now() < deadline) {
     std::pop_heap(tasks_.begin(), tasks_.end(), GoesAfter);
     Task task = std::move(tasks_.back());
     tasks_.pop_back();

@@ -49,9 +49,10 @@ class RenderQueue {
   // fewer than half of those are read, a read goes before any render. With
   // deferDirectorySync the renders leave their folder's fsync to the caller
   // (DeferDirectorySync), who must call SyncDirectory before it reports them.
-  // With submitterRenders, Collect renders waiting renders on the calling
-  // thread rather than wait for the threads: a thread fewer, where the
-  // submitting thread would otherwise take a core from one of them.
+  // With submitterRenders, Collect renders waiting renders (each of at most
+  // 10 s) on the calling thread rather than wait for the threads: a thread
+  // fewer, where the submitting thread would otherwise take a core from one
+  // of them.
   explicit RenderQueue(int threads, std::vector<std::string> readAhead = {}, size_t ahead = 0,
                        bool deferDirectorySync = false, bool submitterRenders = false);
   ~RenderQueue();  // finishes every render submitted

@@ -184,25 +184,33 @@ TEST(RenderQueueTest, FsyncsCountAsWaitingForADiskUntilABatchIsPutInPlaceWithout
 }
 
 // A queue's threads park once it is gone, and the next queue wakes them.
-// A submitting thread that renders too takes a waiting render itself rather
-// than wait for the one thread, busy with a long one.
-TEST(RenderQueueTest, ASubmittingThreadThatRendersTakesAWaitingRenderRatherThanWait) {
-  const testing::TempDir temp("boomforge-queue-");
-  EngineState state;
-  RenderQueue queue(1, {}, 0, false, true);
-  queue.Submit(0, ToneOf(60000000, state), temp.File("long.wav"));
-  // Time for the thread to take it (its render takes far longer).
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  queue.Submit(1, ToneOf(20000, state), temp.File("short.wav"));
-  const std::vector<RenderQueue::Finished> first = queue.Collect(1, std::chrono::seconds(20));
-  ASSERT_EQ(first.size(), 1u);
-  EXPECT_EQ(first[0].tag, 1u);
-  EXPECT_TRUE(first[0].result.ok) << first[0].result.reason;
-  EXPECT_TRUE(fs::exists(temp.File("short.wav")));
-  EXPECT_EQ(queue.InFlight(), 1u);
-  const std::vector<RenderQueue::Finished> second = queue.Collect(1, std::chrono::seconds(20));
-  ASSERT_EQ(second.size(), 1u);
-  EXPECT_EQ(second[0].tag, 0u);
+// A submitting thread that renders too takes a short waiting render itself
+// rather than wait for the one thread, busy with a long one; one longer than
+// 10 s it leaves to the thread (a window pumps its events between Collects).
+TEST(RenderQueueTest, ASubmittingThreadThatRendersTakesAShortWaitingRenderRatherThanWait) {
+  struct Case {
+    int samples;
+    bool here;
+  };
+  for (const Case c : {Case{20000, true}, Case{10 * 44100 + 2400, false}}) {
+    SCOPED_TRACE(c.samples);
+    const testing::TempDir temp("boomforge-queue-");
+    EngineState state;
+    RenderQueue queue(1, {}, 0, false, true);
+    queue.Submit(0, ToneOf(60000000, state), temp.File("long.wav"));
+    // Time for the thread to take it (its render takes far longer).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queue.Submit(1, ToneOf(c.samples, state), temp.File("second.wav"));
+    const std::vector<RenderQueue::Finished> first = queue.Collect(1, std::chrono::seconds(20));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].tag, c.here ? 1u : 0u);
+    EXPECT_TRUE(first[0].result.ok) << first[0].result.reason;
+    EXPECT_EQ(queue.InFlight(), 1u);
+    const std::vector<RenderQueue::Finished> second = queue.Collect(1, std::chrono::seconds(20));
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].tag, c.here ? 0u : 1u);
+    EXPECT_TRUE(fs::exists(temp.File("second.wav")));
+  }
 }
 
 TEST(RenderQueueTest, AQueueWakesTheThreadsOfTheQueueBefore) {
