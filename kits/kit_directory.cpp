@@ -45,12 +45,21 @@ bool NameLess(const std::string& a, const std::string& b) {
   return a < b;
 }
 
+// The stem's length when fileName ends in ext (any case) and leaves a name, else 0.
+size_t StemSize(std::string_view fileName, std::string_view ext) {
+  if (fileName.size() <= ext.size()) return 0;
+  const std::string_view tail = fileName.substr(fileName.size() - ext.size());
+  for (size_t i = 0; i < ext.size(); ++i) {
+    if (LowerAscii(tail[i]) != ext[i]) return 0;
+  }
+  return fileName.size() - ext.size();
+}
+
 // The name without ext when it ends in ext (any case) and leaves a name.
 std::optional<std::string> StemWithExtension(const std::string& fileName, std::string_view ext) {
-  if (fileName.size() <= ext.size()) return std::nullopt;
-  const std::string_view tail = std::string_view(fileName).substr(fileName.size() - ext.size());
-  if (Lower(tail) != ext) return std::nullopt;
-  return fileName.substr(0, fileName.size() - ext.size());
+  const size_t stem = StemSize(fileName, ext);
+  if (stem == 0) return std::nullopt;
+  return fileName.substr(0, stem);
 }
 
 struct DirectoryItem {
@@ -222,16 +231,6 @@ struct ListedFile {
   size_t stemSize = 0;
   std::string lowerStem;
 };
-
-// The stem's length when fileName ends in ext (any case) and leaves a name, else 0.
-size_t StemSize(std::string_view fileName, std::string_view ext) {
-  if (fileName.size() <= ext.size()) return 0;
-  const std::string_view tail = fileName.substr(fileName.size() - ext.size());
-  for (size_t i = 0; i < ext.size(); ++i) {
-    if (LowerAscii(tail[i]) != ext[i]) return 0;
-  }
-  return fileName.size() - ext.size();
-}
 
 ListedFile Listed(std::string& fileName, size_t stemSize) {
   return {&fileName, stemSize, Lower(std::string_view(fileName).substr(0, stemSize))};

@@ -89,11 +89,8 @@ void RenderQueue::EndSubmitting() {
 void RenderQueue::Submit(size_t tag, RenderJob job, std::string path, AtomicFile::Target target) {
   ++inFlight_;
   if (threads_ == 0 || ended_) {
-    std::optional<DeferDirectorySync> deferred;
-    if (deferDirectorySync_) deferred.emplace();
-    Finished done{tag, RunRender(job, path, {}, ownScratch_, target)};
     ++submitted_;
-    rendered_.fetch_add(1, std::memory_order_relaxed);
+    Finished done = RenderHere(tag, job, path, target);
     const std::lock_guard<std::mutex> lock(mutex_);
     finished_.push_back(std::move(done));
     return;
@@ -106,6 +103,18 @@ void RenderQueue::Submit(size_t tag, RenderJob job, std::string path, AtomicFile
     std::push_heap(tasks_.begin(), tasks_.end(), GoesAfter);
   }
   taskReady_.notify_one();
+}
+
+RenderQueue::Finished RenderQueue::RenderHere(size_t tag, RenderJob& job, const std::string& path,
+                                              AtomicFile::Target target) {
+  Finished done{tag, {}};
+  {
+    std::optional<DeferDirectorySync> deferred;
+    if (deferDirectorySync_) deferred.emplace();
+    done.result = RunRender(job, path, {}, ownScratch_, target);
+  }
+  rendered_.fetch_add(1);
+  return done;
 }
 
 std::vector<RenderQueue::Finished> RenderQueue::Collect(size_t least, std::chrono::milliseconds timeout,
@@ -122,19 +131,13 @@ std::vector<RenderQueue::Finished> RenderQueue::Collect(size_t least, std::chron
   // Rather than wait, this thread renders too, the longest first as the
   // threads take them, while the longest waiting is short enough; its WAVs
   // go in place one at a time.
-  while (submitterRenders_ && threads_ > 0 && !enough() && !tasks_.empty() &&
+  while (submitterRenders_ && !enough() && !tasks_.empty() &&
          tasks_.front().samples <= kMostSamplesHere && std::chrono::steady_clock::now() < deadline) {
     std::pop_heap(tasks_.begin(), tasks_.end(), GoesAfter);
     Task task = std::move(tasks_.back());
     tasks_.pop_back();
     lock.unlock();
-    Finished here{task.tag, {}};
-    {
-      std::optional<DeferDirectorySync> deferred;
-      if (deferDirectorySync_) deferred.emplace();
-      here.result = RunRender(task.job, task.path, {}, ownScratch_, task.target);
-    }
-    rendered_.fetch_add(1);
+    Finished here = RenderHere(task.tag, task.job, task.path, task.target);
     lock.lock();
     finished_.push_back(std::move(here));
   }

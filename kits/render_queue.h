@@ -83,7 +83,8 @@ class RenderQueue {
   // batch was put in place without waiting, and yes once one has waited.
   bool SyncsWaitForDisk() const { return syncs_.load(std::memory_order_acquire) != kSyncsNeverWaited; }
   // The WAVs that the threads together may hold in their batches, written and
-  // not yet in place.
+  // not yet in place; a submitting thread that renders (it holds none) counts
+  // as one of them, as the thread it stands in for.
   size_t MostHeld() const { return heldPerThread_ * static_cast<size_t>(threads_ + (submitterRenders_ ? 1 : 0)); }
 
   // File i of the files to read ahead; files are taken in list order, each
@@ -108,6 +109,8 @@ class RenderQueue {
   // Begins the next read, if reads may go so far ahead: its index, or none.
   std::optional<size_t> BeginRead(size_t ahead);
   void Read(size_t i);  // with mutex_ not held
+  // A render on the submitting thread, counted as rendered; its WAV in place.
+  Finished RenderHere(size_t tag, RenderJob& job, const std::string& path, AtomicFile::Target target);
 
   std::mutex mutex_;
   std::condition_variable taskReady_;

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "kits/generation.h"
-#include "kits/render_queue.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,10 +12,11 @@
 #include <vector>
 
 #include "kits/kit_directory.h"
+#include "kits/render_queue.h"
 #include "platform/atomic_file.h"
 #include "platform/profile_file.h"
-#include "tests/kits/varied_kit.h"
 #include "tests/file_faults.h"
+#include "tests/kits/varied_kit.h"
 #include "tests/test_files.h"
 
 namespace boomforge {
